@@ -1,0 +1,81 @@
+#include "companyschema.h"
+
+#include "core/paths.h"
+#include "data/connection.h"
+#include "settings/tlumoinifile.h"
+
+namespace kasolka::data {
+
+namespace {
+
+QString iniPath(const QString &companyFolder)
+{
+    return core::Paths::join(companyFolder, QStringLiteral("eet.ini"));
+}
+
+} // namespace
+
+int CompanySchema::readVersion(const QString &companyFolder)
+{
+    settings::TLumoIniFile ini(iniPath(companyFolder));
+    return ini.ReadInteger(QStringLiteral("data"), QStringLiteral("Verze"), schema::kCurrentVersion);
+}
+
+void CompanySchema::writeVersion(const QString &companyFolder, int version)
+{
+    settings::TLumoIniFile ini(iniPath(companyFolder));
+    ini.WriteInteger(QStringLiteral("data"), QStringLiteral("Verze"), version);
+    ini.UpdateFile();
+}
+
+bool CompanySchema::ensureTable(Connection &connection, const TableDef &table)
+{
+    const SqlDialect &dialect = connection.dialect();
+    if (dialect.tableExists(connection.database(), table.name)) {
+        // A lost index would make every move through the table slow.
+        for (const TagDef &tag : table.tags)
+            connection.exec(dialect.createIndex(table, tag));
+        return false;
+    }
+    Transaction transaction(connection);
+    connection.exec(dialect.createTable(table));
+    for (const TagDef &tag : table.tags)
+        connection.exec(dialect.createIndex(table, tag));
+    transaction.commit();
+    return true;
+}
+
+void CompanySchema::addMissingColumns(Connection &connection, const TableDef &table, const QStringList &columns)
+{
+    const SqlDialect &dialect = connection.dialect();
+    // A table still to be created gets every column then.
+    if (!dialect.tableExists(connection.database(), table.name))
+        return;
+    const QStringList present = dialect.columnNames(connection.database(), table.name);
+    Transaction transaction(connection);
+    for (const QString &name : columns) {
+        // A step interrupted after its change but before "Verze" was written
+        // finds the column there already.
+        if (present.contains(name, Qt::CaseInsensitive))
+            continue;
+        connection.exec(dialect.addColumn(table, table.columns[table.columnIndex(name)]));
+    }
+    transaction.commit();
+}
+
+int CompanySchema::upgrade(Connection &connection, const QString &companyFolder, int version)
+{
+    if (version == 0) {
+        addMissingColumns(connection, schema::pokladnaEET(), schema::pokladnaColumnsAddedInVersion1());
+        writeVersion(companyFolder, 1);
+        version = 1;
+    }
+    if (version == 1) {
+        addMissingColumns(connection, schema::polPokladnaEET(), schema::polPokladnaColumnsAddedInVersion2());
+        writeVersion(companyFolder, 2);
+        version = 2;
+    }
+    return version;
+}
+
+} // namespace kasolka::data

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "data/schema.h"
+
+#include <QString>
+
+namespace kasolka::data {
+
+class Connection;
+
+// Creates the company's tables when missing and brings older ones up to
+// the current version. The version lives in the company folder's "eet.ini",
+// section "data", key "Verze" (missing: 2).
+class CompanySchema
+{
+public:
+    static int readVersion(const QString &companyFolder);
+    static void writeVersion(const QString &companyFolder, int version);
+
+    // Creates the table with its columns and all its tags when it does not
+    // exist, in one transaction. Returns true when it created it.
+    static bool ensureTable(Connection &connection, const TableDef &table);
+
+    // Upgrades the sales and items tables from `version` to the current
+    // one, writing each reached version into "eet.ini" as soon as its
+    // change is committed; a failed step leaves the older version there,
+    // so the next opening tries again. Returns the version reached.
+    static int upgrade(Connection &connection, const QString &companyFolder, int version);
+
+    // Adds the named columns of `table` that the stored table lacks.
+    static void addMissingColumns(Connection &connection, const TableDef &table, const QStringList &columns);
+};
+
+} // namespace kasolka::data

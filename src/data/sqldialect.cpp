@@ -1,0 +1,265 @@
+#include "sqldialect.h"
+
+#include "core/error.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace kasolka::data {
+
+namespace {
+
+QVariant nullOr(const QVariant &value, auto &&convert)
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    return convert(value);
+}
+
+QVariant commonFromSql(ColumnType type, const QVariant &value)
+{
+    return nullOr(value, [type](const QVariant &v) -> QVariant {
+        switch (type) {
+        case ColumnType::AutoInc:
+        case ColumnType::Integer:
+            return v.toInt();
+        case ColumnType::Char:
+        case ColumnType::Memo:
+            return v.toString();
+        case ColumnType::CurDouble:
+        case ColumnType::Double:
+            return v.toDouble();
+        case ColumnType::Logical:
+            return v.toBool();
+        case ColumnType::TimeStamp:
+            return v;
+        }
+        return v;
+    });
+}
+
+class SqliteDialect final : public SqlDialect
+{
+public:
+    QString driverName() const override { return QStringLiteral("QSQLITE"); }
+
+    QStringList connectStatements() const override
+    {
+        // WAL with full synchronous commits: a posted sale survives a power
+        // cut, and readers never block the writer.
+        return {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=FULL"),
+                QStringLiteral("PRAGMA foreign_keys=OFF")};
+    }
+
+    QString beginStatement() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+
+    QString columnDefinition(const ColumnDef &column) const override
+    {
+        const QString name = quote(column.name);
+        switch (column.type) {
+        case ColumnType::AutoInc:
+            // AUTOINCREMENT: keys ascend and are never reused after a delete.
+            return name + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+        case ColumnType::Integer:
+            return name + QStringLiteral(" INTEGER");
+        case ColumnType::Char:
+            return name + QStringLiteral(" VARCHAR(%1)").arg(column.size);
+        case ColumnType::CurDouble:
+        case ColumnType::Double:
+            return name + QStringLiteral(" DOUBLE PRECISION");
+        case ColumnType::Logical:
+            return name + QStringLiteral(" BOOLEAN");
+        case ColumnType::TimeStamp:
+            // ISO text "yyyy-MM-dd HH:mm:ss.zzz": sorts in time order.
+            return name + QStringLiteral(" TIMESTAMP");
+        case ColumnType::Memo:
+            return name + QStringLiteral(" TEXT");
+        }
+        return name;
+    }
+
+    bool tableExists(QSqlDatabase &db, const QString &table) const override
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
+        q.addBindValue(table);
+        if (!q.exec())
+            throw core::Error(q.lastError().text());
+        return q.next();
+    }
+
+    QStringList columnNames(QSqlDatabase &db, const QString &table) const override
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+        q.addBindValue(table);
+        if (!q.exec())
+            throw core::Error(q.lastError().text());
+        QStringList names;
+        while (q.next())
+            names << q.value(0).toString();
+        return names;
+    }
+
+    QString orderTerm(const QString &column, bool descending) const override
+    {
+        // SQLite already sorts NULL below every value.
+        return quote(column) + (descending ? QStringLiteral(" DESC") : QString());
+    }
+
+    QVariant toSql(ColumnType type, const QVariant &value) const override
+    {
+        return nullOr(value, [type](const QVariant &v) -> QVariant {
+            switch (type) {
+            case ColumnType::Logical:
+                return v.toBool() ? 1 : 0;
+            case ColumnType::TimeStamp: {
+                const QDateTime t = v.toDateTime();
+                return t.isValid() ? QVariant(t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))) : QVariant();
+            }
+            default:
+                return v;
+            }
+        });
+    }
+
+    QVariant fromSql(ColumnType type, const QVariant &value) const override
+    {
+        if (type == ColumnType::TimeStamp) {
+            return nullOr(value, [](const QVariant &v) -> QVariant {
+                const QString s = v.toString();
+                QDateTime t = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+                if (!t.isValid())
+                    t = QDateTime::fromString(s, Qt::ISODateWithMs);
+                return t.isValid() ? QVariant(t) : QVariant();
+            });
+        }
+        return commonFromSql(type, value);
+    }
+};
+
+class PostgresDialect final : public SqlDialect
+{
+public:
+    QString driverName() const override { return QStringLiteral("QPSQL"); }
+
+    QStringList connectStatements() const override { return {QStringLiteral("SET synchronous_commit = on")}; }
+
+    QString beginStatement() const override { return QStringLiteral("BEGIN"); }
+
+    QString columnDefinition(const ColumnDef &column) const override
+    {
+        const QString name = quote(column.name);
+        switch (column.type) {
+        case ColumnType::AutoInc:
+            return name + QStringLiteral(" INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
+        case ColumnType::Integer:
+            return name + QStringLiteral(" INTEGER");
+        case ColumnType::Char:
+            return name + QStringLiteral(" VARCHAR(%1)").arg(column.size);
+        case ColumnType::CurDouble:
+        case ColumnType::Double:
+            return name + QStringLiteral(" DOUBLE PRECISION");
+        case ColumnType::Logical:
+            return name + QStringLiteral(" BOOLEAN");
+        case ColumnType::TimeStamp:
+            return name + QStringLiteral(" TIMESTAMP(3)");
+        case ColumnType::Memo:
+            return name + QStringLiteral(" TEXT");
+        }
+        return name;
+    }
+
+    bool tableExists(QSqlDatabase &db, const QString &table) const override
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT 1 FROM information_schema.tables "
+                                 "WHERE table_schema = current_schema() AND lower(table_name) = lower(?)"));
+        q.addBindValue(table);
+        if (!q.exec())
+            throw core::Error(q.lastError().text());
+        return q.next();
+    }
+
+    QStringList columnNames(QSqlDatabase &db, const QString &table) const override
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT column_name FROM information_schema.columns "
+                                 "WHERE table_schema = current_schema() AND lower(table_name) = lower(?) "
+                                 "ORDER BY ordinal_position"));
+        q.addBindValue(table);
+        if (!q.exec())
+            throw core::Error(q.lastError().text());
+        QStringList names;
+        while (q.next())
+            names << q.value(0).toString();
+        return names;
+    }
+
+    QString orderTerm(const QString &column, bool descending) const override
+    {
+        return quote(column) + (descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST"));
+    }
+
+    QVariant toSql(ColumnType type, const QVariant &value) const override
+    {
+        return nullOr(value, [type](const QVariant &v) -> QVariant {
+            if (type == ColumnType::Logical)
+                return v.toBool();
+            return v;
+        });
+    }
+
+    QVariant fromSql(ColumnType type, const QVariant &value) const override
+    {
+        if (type == ColumnType::TimeStamp)
+            return nullOr(value, [](const QVariant &v) -> QVariant { return v.toDateTime(); });
+        return commonFromSql(type, value);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<SqlDialect> SqlDialect::forDriver(const QString &driverName)
+{
+    if (driverName == QLatin1String("QPSQL"))
+        return std::make_unique<PostgresDialect>();
+    return std::make_unique<SqliteDialect>();
+}
+
+QString SqlDialect::quote(const QString &identifier) const
+{
+    QString escaped = identifier;
+    escaped.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + escaped + u'"';
+}
+
+QString SqlDialect::createTable(const TableDef &table) const
+{
+    QStringList columns;
+    for (const ColumnDef &c : table.columns)
+        columns << columnDefinition(c);
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(quote(table.name), columns.join(QStringLiteral(", ")));
+}
+
+QString SqlDialect::indexName(const TableDef &table, const TagDef &tag) const
+{
+    return table.name + u'_' + tag.name;
+}
+
+QString SqlDialect::createIndex(const TableDef &table, const TagDef &tag) const
+{
+    QStringList columns;
+    for (const QString &c : tag.columns)
+        columns << quote(c);
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+        .arg(quote(indexName(table, tag)), quote(table.name), columns.join(QStringLiteral(", ")));
+}
+
+QString SqlDialect::addColumn(const TableDef &table, const ColumnDef &column) const
+{
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quote(table.name), columnDefinition(column));
+}
+
+} // namespace kasolka::data

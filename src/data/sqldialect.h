@@ -1,0 +1,56 @@
+#pragma once
+
+#include "data/schema.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+namespace kasolka::data {
+
+// Everything about SQL that differs between database engines lives here:
+// type names, catalogue look-ups, connection set-up, value conversions and
+// how an ordering treats NULL. The rest of the data layer writes standard
+// SQL and asks the dialect for the rest. Today the company database is
+// SQLite; PostgreSQL is meant to serve shops with several tills.
+class SqlDialect
+{
+public:
+    virtual ~SqlDialect() = default;
+
+    static std::unique_ptr<SqlDialect> forDriver(const QString &driverName);
+
+    virtual QString driverName() const = 0;
+
+    // Run once after the connection opens (durability, time limits).
+    virtual QStringList connectStatements() const = 0;
+
+    // The statement that starts a write transaction.
+    virtual QString beginStatement() const = 0;
+
+    QString quote(const QString &identifier) const;
+
+    virtual QString columnDefinition(const ColumnDef &column) const = 0;
+    QString createTable(const TableDef &table) const;
+    QString createIndex(const TableDef &table, const TagDef &tag) const;
+    QString indexName(const TableDef &table, const TagDef &tag) const;
+    QString addColumn(const TableDef &table, const ColumnDef &column) const;
+
+    virtual bool tableExists(QSqlDatabase &db, const QString &table) const = 0;
+    virtual QStringList columnNames(QSqlDatabase &db, const QString &table) const = 0;
+
+    // One term of an ORDER BY that puts NULL first when ascending and last
+    // when descending, whatever the engine's own habit.
+    virtual QString orderTerm(const QString &column, bool descending) const = 0;
+
+    // Converts between the values the program holds (QString, int, double,
+    // bool, QDateTime; a null QVariant for an empty column) and what the
+    // engine stores.
+    virtual QVariant toSql(ColumnType type, const QVariant &value) const = 0;
+    virtual QVariant fromSql(ColumnType type, const QVariant &value) const = 0;
+};
+
+} // namespace kasolka::data

@@ -1,0 +1,748 @@
+#include "table.h"
+
+#include "core/error.h"
+#include "core/text.h"
+#include "data/connection.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace kasolka::data {
+
+namespace {
+
+bool isNullValue(const QVariant &v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+// Null-aware comparison of one sort column with a bound value.
+void appendEquals(QString &sql, QVariantList &values, const QString &column, const QVariant &value)
+{
+    if (isNullValue(value)) {
+        sql += column + QStringLiteral(" IS NULL");
+    } else {
+        sql += column + QStringLiteral(" = ?");
+        values << value;
+    }
+}
+
+} // namespace
+
+Table::Table(Connection &connection, const TableDef &def, QObject *parent)
+    : QObject(parent)
+    , m_connection(connection)
+    , m_def(def)
+{
+    setObjectName(QStringLiteral("Table") + def.name);
+    m_values.resize(m_def.columns.size());
+    setIndexName(def.activeTag);
+}
+
+Table::~Table() = default;
+
+void Table::requireOpen() const
+{
+    if (m_state == DatasetState::Inactive)
+        throw core::Error(QStringLiteral("Tabulka %1 není otevřena.").arg(m_def.name));
+}
+
+void Table::setState(DatasetState state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+void Table::open()
+{
+    if (isOpen())
+        return;
+    if (!m_connection.isConnected())
+        throw core::Error(QStringLiteral("Databáze není otevřena."));
+    setState(DatasetState::Browse);
+    if (m_master)
+        m_masterValue = m_master->isOpen() ? m_master->value(m_masterColumn) : QVariant();
+    first();
+    emit contentsChanged();
+}
+
+void Table::close()
+{
+    if (!isOpen())
+        return;
+    m_state = DatasetState::Browse; // drop a pending edit without its rules
+    setEmpty();
+    setState(DatasetState::Inactive);
+    emit contentsChanged();
+    emit dataChanged();
+}
+
+void Table::setIndexName(const QString &tagName)
+{
+    const TagDef *tag = m_def.tag(tagName);
+    if (!tag)
+        throw core::Error(QStringLiteral("Tabulka %1 nemá řazení „%2“.").arg(m_def.name, tagName));
+    if (isOpen())
+        checkBrowseMode();
+
+    m_tag = tag->name;
+    m_sortColumns.clear();
+    for (const QString &c : tag->columns)
+        m_sortColumns << m_def.columnIndex(c);
+    if (!m_sortColumns.contains(0))
+        m_sortColumns << 0;
+
+    if (isOpen()) {
+        // Stay on the same row in the new order.
+        if (m_hasRow)
+            fetchByKey(key(), true);
+        emit contentsChanged();
+        emit dataChanged();
+    }
+}
+
+void Table::setFilter(const QString &condition, const QVariantList &values)
+{
+    if (isOpen())
+        checkBrowseMode();
+    m_filter = condition.trimmed();
+    // Dates and booleans are compared in the form the engine stores them.
+    m_filterValues.clear();
+    for (const QVariant &v : values) {
+        if (v.typeId() == QMetaType::QDateTime)
+            m_filterValues << m_connection.dialect().toSql(ColumnType::TimeStamp, v);
+        else if (v.typeId() == QMetaType::QDate)
+            m_filterValues << m_connection.dialect().toSql(ColumnType::TimeStamp, QDateTime(v.toDate(), QTime(0, 0)));
+        else if (v.typeId() == QMetaType::Bool)
+            m_filterValues << m_connection.dialect().toSql(ColumnType::Logical, v);
+        else
+            m_filterValues << v;
+    }
+    if (isOpen() && m_filtered) {
+        first();
+        emit contentsChanged();
+    }
+}
+
+void Table::setFiltered(bool on)
+{
+    if (isOpen())
+        checkBrowseMode();
+    if (m_filtered == on)
+        return;
+    m_filtered = on;
+    if (isOpen()) {
+        first();
+        emit contentsChanged();
+    }
+}
+
+void Table::setMasterSource(Table *master, const QString &masterColumn, const QString &detailColumn)
+{
+    if (m_master)
+        disconnect(m_master, nullptr, this, nullptr);
+    m_master = master;
+    m_masterColumn = masterColumn;
+    m_detailColumn = detailColumn;
+    storedIndex(detailColumn); // checks the name
+    if (master)
+        connect(master, &Table::dataChanged, this, &Table::onMasterChanged);
+}
+
+void Table::onMasterChanged()
+{
+    if (!m_master)
+        return;
+    const QVariant value = m_master->isOpen() ? m_master->value(m_masterColumn) : QVariant();
+    if (isNullValue(value) == isNullValue(m_masterValue) && value == m_masterValue)
+        return;
+    if (isOpen())
+        checkBrowseMode();
+    m_masterValue = value;
+    if (isOpen()) {
+        first();
+        emit contentsChanged();
+    }
+}
+
+Table::Where Table::baseWhere() const
+{
+    Where w;
+    QStringList parts;
+    if (filtered()) {
+        parts << u'(' + m_filter + u')';
+        w.values << m_filterValues;
+    }
+    if (m_master) {
+        if (isNullValue(m_masterValue)) {
+            parts << QStringLiteral("1 = 0");
+        } else {
+            parts << m_connection.dialect().quote(m_def.columns[storedIndex(m_detailColumn)].name) + QStringLiteral(" = ?");
+            w.values << m_masterValue;
+        }
+    }
+    w.sql = parts.join(QStringLiteral(" AND "));
+    return w;
+}
+
+QString Table::selectList() const
+{
+    QStringList columns;
+    for (const ColumnDef &c : m_def.columns)
+        columns << m_connection.dialect().quote(c.name);
+    return columns.join(QStringLiteral(", "));
+}
+
+QString Table::orderBy(bool descending) const
+{
+    QStringList terms;
+    for (int i : m_sortColumns)
+        terms << m_connection.dialect().orderTerm(m_def.columns[i].name, descending);
+    return terms.join(QStringLiteral(", "));
+}
+
+bool Table::fetchOne(const Where &extra, bool descending)
+{
+    const Where base = baseWhere();
+    QStringList conditions;
+    QVariantList values;
+    if (!base.sql.isEmpty()) {
+        conditions << base.sql;
+        values << base.values;
+    }
+    if (!extra.sql.isEmpty()) {
+        conditions << extra.sql;
+        values << extra.values;
+    }
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(selectList(), m_connection.dialect().quote(m_def.name));
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY ") + orderBy(descending) + QStringLiteral(" LIMIT 1");
+
+    QSqlQuery q = m_connection.exec(sql, values);
+    if (!q.next())
+        return false;
+    loadRow(q);
+    return true;
+}
+
+bool Table::fetchByKey(const QVariant &keyValue, bool applyBase)
+{
+    if (isNullValue(keyValue))
+        return false;
+    const QString condition = m_connection.dialect().quote(m_def.keyColumn().name) + QStringLiteral(" = ?");
+    if (applyBase)
+        return fetchOne({condition, {keyValue}}, false);
+
+    QSqlQuery q = m_connection.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                                        .arg(selectList(), m_connection.dialect().quote(m_def.name), condition),
+                                    {keyValue});
+    if (!q.next())
+        return false;
+    loadRow(q);
+    return true;
+}
+
+void Table::loadRow(const QSqlQuery &q)
+{
+    const SqlDialect &dialect = m_connection.dialect();
+    for (int i = 0; i < m_def.columns.size(); ++i)
+        m_values[i] = dialect.fromSql(m_def.columns[i].type, q.value(i));
+    m_hasRow = true;
+    calculate();
+}
+
+void Table::setEmpty()
+{
+    m_values.fill(QVariant());
+    m_hasRow = false;
+    m_bof = m_eof = true;
+    calculate();
+}
+
+void Table::calculate()
+{
+    m_calc.fill(QVariant(), m_calcDefs.size());
+    if (events.onCalcFields && (m_hasRow || m_state == DatasetState::Insert))
+        events.onCalcFields(*this);
+}
+
+QVector<QVariant> Table::position() const
+{
+    QVector<QVariant> pos;
+    for (int i : m_sortColumns)
+        pos << m_values[i];
+    return pos;
+}
+
+// The next (or previous) row after a position in the active order. The
+// order is lexicographic over the sort columns with NULL lowest, so the
+// rows after (a, b, key) are those with a greater key and the same a, b,
+// then those with a greater b and the same a, then those with a greater a:
+// each an index range, tried from the nearest.
+bool Table::moveFrom(const QVector<QVariant> &pos, bool forward)
+{
+    const SqlDialect &dialect = m_connection.dialect();
+    for (int k = m_sortColumns.size() - 1; k >= 0; --k) {
+        Where prefix;
+        for (int i = 0; i < k; ++i) {
+            const ColumnDef &c = m_def.columns[m_sortColumns[i]];
+            if (i > 0)
+                prefix.sql += QStringLiteral(" AND ");
+            appendEquals(prefix.sql, prefix.values, dialect.quote(c.name), dialect.toSql(c.type, pos[i]));
+        }
+        const ColumnDef &c = m_def.columns[m_sortColumns[k]];
+        const QString column = dialect.quote(c.name);
+        const QString joiner = prefix.sql.isEmpty() ? QString() : QStringLiteral(" AND ");
+
+        // The ranges beside the position at column k, nearest first.
+        QList<Where> steps;
+        if (isNullValue(pos[k])) {
+            if (forward)
+                steps << Where{column + QStringLiteral(" IS NOT NULL"), {}};
+        } else {
+            const QVariant v = dialect.toSql(c.type, pos[k]);
+            steps << Where{column + (forward ? QStringLiteral(" > ?") : QStringLiteral(" < ?")), {v}};
+            if (!forward)
+                steps << Where{column + QStringLiteral(" IS NULL"), {}};
+        }
+        for (const Where &step : steps) {
+            const Where w{prefix.sql + joiner + step.sql, prefix.values + step.values};
+            if (fetchOne(w, !forward))
+                return true;
+        }
+    }
+    return false;
+}
+
+void Table::first()
+{
+    requireOpen();
+    checkBrowseMode();
+    if (!fetchOne({}, false)) {
+        setEmpty();
+    } else {
+        m_bof = true;
+        m_eof = false;
+    }
+    emit dataChanged();
+}
+
+void Table::last()
+{
+    requireOpen();
+    checkBrowseMode();
+    if (!fetchOne({}, true)) {
+        setEmpty();
+    } else {
+        m_bof = false;
+        m_eof = true;
+    }
+    emit dataChanged();
+}
+
+void Table::next()
+{
+    requireOpen();
+    checkBrowseMode();
+    if (!m_hasRow) {
+        m_eof = true;
+        return;
+    }
+    if (moveFrom(position(), true)) {
+        m_bof = false;
+        m_eof = false;
+        emit dataChanged();
+    } else {
+        m_eof = true;
+    }
+}
+
+void Table::prior()
+{
+    requireOpen();
+    checkBrowseMode();
+    if (!m_hasRow) {
+        m_bof = true;
+        return;
+    }
+    if (moveFrom(position(), false)) {
+        m_bof = false;
+        m_eof = false;
+        emit dataChanged();
+    } else {
+        m_bof = true;
+    }
+}
+
+bool Table::locate(const QString &column, const QVariant &wanted)
+{
+    requireOpen();
+    checkBrowseMode();
+    const int i = storedIndex(column);
+    Where w;
+    appendEquals(w.sql, w.values, m_connection.dialect().quote(m_def.columns[i].name),
+                 m_connection.dialect().toSql(m_def.columns[i].type, wanted));
+    if (!fetchOne(w, false))
+        return false;
+    m_bof = m_eof = false;
+    emit dataChanged();
+    return true;
+}
+
+bool Table::gotoKey(const QVariant &keyValue)
+{
+    requireOpen();
+    checkBrowseMode();
+    if (!fetchByKey(keyValue, true))
+        return false;
+    m_bof = m_eof = false;
+    emit dataChanged();
+    return true;
+}
+
+void Table::refresh()
+{
+    requireOpen();
+    checkBrowseMode();
+    if (m_hasRow && !fetchByKey(key(), true)) {
+        const QVector<QVariant> pos = position();
+        if (!moveFrom(pos, true) && !moveFrom(pos, false))
+            setEmpty();
+    } else if (!m_hasRow && fetchOne({}, false)) {
+        m_bof = true;
+        m_eof = false;
+    }
+    emit contentsChanged();
+    emit dataChanged();
+}
+
+qint64 Table::recordCount() const
+{
+    requireOpen();
+    const Where base = baseWhere();
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_connection.dialect().quote(m_def.name));
+    if (!base.sql.isEmpty())
+        sql += QStringLiteral(" WHERE ") + base.sql;
+    QSqlQuery q = m_connection.exec(sql, base.values);
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+QVariant Table::key() const
+{
+    return m_values.isEmpty() ? QVariant() : m_values[0];
+}
+
+int Table::storedIndex(const QString &column) const
+{
+    const int i = m_def.columnIndex(column);
+    if (i < 0)
+        throw core::Error(QStringLiteral("Tabulka %1 nemá sloupec „%2“.").arg(m_def.name, column));
+    return i;
+}
+
+const QVariant &Table::rawValue(const QString &column) const
+{
+    const int i = m_def.columnIndex(column);
+    if (i >= 0)
+        return m_values[i];
+    for (int c = 0; c < m_calcDefs.size(); ++c) {
+        if (core::text::sameNoCase(m_calcDefs[c].name, column))
+            return m_calc[c];
+    }
+    throw core::Error(QStringLiteral("Tabulka %1 nemá sloupec „%2“.").arg(m_def.name, column));
+}
+
+QVariant Table::value(const QString &column) const
+{
+    return rawValue(column);
+}
+
+bool Table::isNull(const QString &column) const
+{
+    return isNullValue(rawValue(column));
+}
+
+QString Table::asString(const QString &column) const
+{
+    return rawValue(column).toString();
+}
+
+int Table::asInteger(const QString &column) const
+{
+    return rawValue(column).toInt();
+}
+
+double Table::asFloat(const QString &column) const
+{
+    return rawValue(column).toDouble();
+}
+
+bool Table::asBoolean(const QString &column) const
+{
+    return rawValue(column).toBool();
+}
+
+QDateTime Table::asDateTime(const QString &column) const
+{
+    return rawValue(column).toDateTime();
+}
+
+core::Money Table::asMoney(const QString &column) const
+{
+    return core::Money::fromDouble(rawValue(column).toDouble());
+}
+
+void Table::setValue(const QString &column, const QVariant &v)
+{
+    if (!isEditing())
+        throw core::Error(QStringLiteral("Tabulka %1 není v režimu úprav.").arg(m_def.name));
+    const int i = storedIndex(column);
+    const ColumnDef &def = m_def.columns[i];
+    QVariant stored;
+    if (!isNullValue(v)) {
+        switch (def.type) {
+        case ColumnType::AutoInc:
+        case ColumnType::Integer:
+            stored = v.toInt();
+            break;
+        case ColumnType::Char:
+            stored = v.toString().left(def.size);
+            break;
+        case ColumnType::Memo:
+            stored = v.toString();
+            break;
+        case ColumnType::CurDouble:
+        case ColumnType::Double:
+            stored = v.toDouble();
+            break;
+        case ColumnType::Logical:
+            stored = v.toBool();
+            break;
+        case ColumnType::TimeStamp: {
+            const QDateTime t = v.toDateTime();
+            if (t.isValid())
+                stored = t;
+            break;
+        }
+        }
+    }
+    m_values[i] = stored;
+    calculate();
+    emit dataChanged();
+}
+
+void Table::setMoney(const QString &column, core::Money amount)
+{
+    setValue(column, amount.toDouble());
+}
+
+void Table::addCalculatedColumn(const ColumnDef &column)
+{
+    m_calcDefs << column;
+    m_calc.resize(m_calcDefs.size());
+}
+
+void Table::setCalculated(const QString &column, const QVariant &v)
+{
+    for (int c = 0; c < m_calcDefs.size(); ++c) {
+        if (core::text::sameNoCase(m_calcDefs[c].name, column)) {
+            m_calc[c] = v;
+            return;
+        }
+    }
+    throw core::Error(QStringLiteral("Tabulka %1 nemá počítaný sloupec „%2“.").arg(m_def.name, column));
+}
+
+void Table::checkBrowseMode()
+{
+    if (isEditing())
+        post();
+}
+
+void Table::append()
+{
+    requireOpen();
+    checkBrowseMode();
+    if (events.beforeInsert)
+        events.beforeInsert(*this);
+
+    m_saved = m_values;
+    m_savedHasRow = m_hasRow;
+    m_values.fill(QVariant());
+    setState(DatasetState::Insert);
+    try {
+        if (m_master)
+            m_values[storedIndex(m_detailColumn)] = m_masterValue;
+        if (events.onNewRecord)
+            events.onNewRecord(*this);
+        calculate();
+        if (events.afterInsert)
+            events.afterInsert(*this);
+    } catch (...) {
+        m_values = m_saved;
+        m_state = DatasetState::Browse;
+        calculate();
+        emit stateChanged(m_state);
+        throw;
+    }
+    emit dataChanged();
+}
+
+void Table::edit()
+{
+    requireOpen();
+    if (isEditing())
+        return;
+    if (!m_hasRow)
+        throw core::Error(QStringLiteral("V tabulce %1 není žádný záznam k opravě.").arg(m_def.name));
+    if (events.beforeEdit)
+        events.beforeEdit(*this);
+    // Edit what is stored now, not what was read when the row was reached.
+    if (!fetchByKey(key(), false))
+        throw core::Error(QStringLiteral("Záznam byl mezitím smazán."));
+    m_saved = m_values;
+    m_savedHasRow = true;
+    setState(DatasetState::Edit);
+    try {
+        if (events.afterEdit)
+            events.afterEdit(*this);
+    } catch (...) {
+        m_values = m_saved;
+        m_state = DatasetState::Browse;
+        calculate();
+        emit stateChanged(m_state);
+        throw;
+    }
+    emit dataChanged();
+}
+
+void Table::post()
+{
+    requireOpen();
+    if (!isEditing())
+        return;
+
+    const DatasetState oldState = m_state;
+    const QVector<QVariant> buffer = m_values;
+    const SqlDialect &dialect = m_connection.dialect();
+    const QString table = dialect.quote(m_def.name);
+    const QString keyName = dialect.quote(m_def.keyColumn().name);
+    try {
+        Transaction transaction(m_connection);
+        if (events.beforePost)
+            events.beforePost(*this);
+
+        QStringList names;
+        QVariantList values;
+        for (int i = 1; i < m_def.columns.size(); ++i) {
+            names << dialect.quote(m_def.columns[i].name);
+            values << dialect.toSql(m_def.columns[i].type, m_values[i]);
+        }
+        QVariant newKey;
+        if (oldState == DatasetState::Insert) {
+            QStringList marks;
+            marks.fill(QStringLiteral("?"), names.size());
+            QSqlQuery q = m_connection.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                                                .arg(table, names.join(QStringLiteral(", ")),
+                                                     marks.join(QStringLiteral(", ")), keyName),
+                                            values);
+            if (!q.next())
+                throw core::Error(QStringLiteral("Databáze nevrátila klíč nového záznamu."));
+            newKey = q.value(0);
+        } else {
+            QStringList assignments;
+            for (const QString &n : names)
+                assignments << n + QStringLiteral(" = ?");
+            values << key();
+            newKey = key();
+            QSqlQuery q = m_connection.exec(
+                QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(table, assignments.join(QStringLiteral(", ")), keyName),
+                values);
+            if (q.numRowsAffected() != 1)
+                throw core::Error(QStringLiteral("Záznam byl mezitím smazán."));
+        }
+
+        m_state = DatasetState::Browse;
+        if (!fetchByKey(newKey, false))
+            throw core::Error(QStringLiteral("Uložený záznam se nepodařilo přečíst."));
+        m_bof = m_eof = false;
+        if (events.afterPost)
+            events.afterPost(*this);
+        transaction.commit();
+    } catch (...) {
+        m_state = oldState;
+        m_values = buffer;
+        calculate();
+        throw;
+    }
+    emit stateChanged(m_state);
+    emit contentsChanged();
+    emit dataChanged();
+}
+
+void Table::cancel()
+{
+    if (!isEditing())
+        return;
+    const DatasetState oldState = m_state;
+    m_state = DatasetState::Browse;
+    m_values = m_saved;
+    m_hasRow = m_savedHasRow;
+    if (oldState == DatasetState::Edit || m_hasRow) {
+        if (!fetchByKey(key(), true) && !fetchOne({}, false))
+            setEmpty();
+    } else {
+        setEmpty();
+    }
+    calculate();
+    emit stateChanged(m_state);
+    emit dataChanged();
+}
+
+void Table::remove()
+{
+    requireOpen();
+    if (m_state == DatasetState::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == DatasetState::Edit)
+        cancel();
+    if (!m_hasRow)
+        throw core::Error(QStringLiteral("V tabulce %1 není žádný záznam ke smazání.").arg(m_def.name));
+
+    const QVector<QVariant> pos = position();
+    const QVariant oldKey = key();
+    try {
+        Transaction transaction(m_connection);
+        if (events.beforeDelete)
+            events.beforeDelete(*this);
+        const SqlDialect &dialect = m_connection.dialect();
+        m_connection.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                              .arg(dialect.quote(m_def.name), dialect.quote(m_def.keyColumn().name)),
+                          {oldKey});
+        // The neighbour that follows takes the deleted row's place.
+        if (moveFrom(pos, true)) {
+            m_bof = m_eof = false;
+        } else if (moveFrom(pos, false)) {
+            m_bof = false;
+            m_eof = true;
+        } else {
+            setEmpty();
+        }
+        if (events.afterDelete)
+            events.afterDelete(*this);
+        transaction.commit();
+    } catch (...) {
+        if (!fetchByKey(oldKey, false))
+            setEmpty();
+        throw;
+    }
+    emit contentsChanged();
+    emit dataChanged();
+}
+
+} // namespace kasolka::data

@@ -1,0 +1,208 @@
+#pragma once
+
+#include "core/money.h"
+#include "data/schema.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+
+namespace kasolka::data {
+
+class Connection;
+
+enum class DatasetState { Inactive, Browse, Edit, Insert };
+
+// A table object: one company table seen through a cursor, the way every
+// window and rule of the program works with data.
+//
+// - The current row is held in memory; nothing else is. Moving (first,
+//   last, next, prior, locate) reads one row by its position in the
+//   active order, using the order's index, so the cost does not grow with
+//   the table.
+// - The active index tag is the ORDER BY; the key column breaks ties, so
+//   the order is total and a position is the row's values in that order.
+// - A filter (an SQL condition with bound values) and a master link (the
+//   detail shows only the rows whose link column equals the master's
+//   current value) narrow the rows seen.
+// - States browse / edit / insert with append, edit, post, cancel and
+//   remove. post() and remove() run their rules (the events below) and the
+//   write in one transaction: when a rule or the write fails, nothing is
+//   written, the row stays in edit or insert state with the values typed,
+//   and the error is thrown on.
+// - Moving, reordering or filtering while a row is being edited posts it
+//   first; close() cancels it.
+//
+// Errors: every failure throws core::Error with a Czech text or the
+// engine's own. Threading: the GUI thread only.
+class Table : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Hook = std::function<void(Table &)>;
+
+    // The rules of the data module hang here; each may throw to refuse.
+    struct Events
+    {
+        Hook beforeInsert; // before a new row is started
+        Hook onNewRecord;  // fill the defaults of a new row
+        Hook afterInsert;  // a new row was started
+        Hook beforeEdit;
+        Hook afterEdit;
+        Hook beforePost;   // the row is about to be written
+        Hook afterPost;    // written; still inside the post's transaction
+        Hook beforeDelete;
+        Hook afterDelete;  // deleted; still inside the delete's transaction
+        Hook onCalcFields; // fill the calculated columns of the current row
+    };
+    Events events;
+
+    Table(Connection &connection, const TableDef &def, QObject *parent = nullptr);
+    ~Table() override;
+
+    const TableDef &def() const { return m_def; }
+    QString tableName() const { return m_def.name; }
+    Connection &connection() const { return m_connection; }
+
+    // Opening positions on the first row of the active order.
+    void open();
+    void close();
+    bool isOpen() const { return m_state != DatasetState::Inactive; }
+    DatasetState state() const { return m_state; }
+    bool isEditing() const { return m_state == DatasetState::Edit || m_state == DatasetState::Insert; }
+
+    void setIndexName(const QString &tag);
+    QString indexName() const { return m_tag; }
+
+    // `condition` is an SQL condition over the table's columns with "?"
+    // placeholders for `values`. The filter applies while filtered() holds.
+    void setFilter(const QString &condition, const QVariantList &values = {});
+    QString filter() const { return m_filter; }
+    void setFiltered(bool on);
+    bool filtered() const { return m_filtered && !m_filter.isEmpty(); }
+
+    // Shows only rows whose detailColumn equals the master's masterColumn.
+    // New rows get that value too.
+    void setMasterSource(Table *master, const QString &masterColumn, const QString &detailColumn);
+
+    void first();
+    void last();
+    void next();
+    void prior();
+    bool bof() const { return m_bof; }
+    bool eof() const { return m_eof; }
+    bool isEmpty() const { return !m_hasRow && m_state != DatasetState::Insert; }
+
+    // Moves to the first row (in the active order) whose column equals the
+    // value; stays and returns false when there is none.
+    bool locate(const QString &column, const QVariant &value);
+    // Moves to the row with this key; stays and returns false when there is
+    // none among the rows seen.
+    bool gotoKey(const QVariant &key);
+
+    // Reads the current row again and tells every view that rows changed;
+    // a row deleted meanwhile gives way to its neighbour.
+    void refresh();
+
+    // Rows seen (filter and master link applied). Counts; use sparingly.
+    qint64 recordCount() const;
+
+    QVariant key() const;
+
+    // Values of the current row (or of the row being edited). A null
+    // QVariant is an empty column. Unknown columns throw.
+    QVariant value(const QString &column) const;
+    bool isNull(const QString &column) const;
+    QString asString(const QString &column) const;
+    int asInteger(const QString &column) const;
+    double asFloat(const QString &column) const;
+    bool asBoolean(const QString &column) const;
+    QDateTime asDateTime(const QString &column) const; // invalid for an empty date
+    core::Money asMoney(const QString &column) const;
+
+    // Setting needs the edit or insert state. Text is cut to the column's
+    // size; an invalid QDateTime empties a date.
+    void setValue(const QString &column, const QVariant &value);
+    void setMoney(const QString &column, core::Money amount);
+    void clear(const QString &column) { setValue(column, QVariant()); }
+
+    // Calculated columns: not stored, filled by events.onCalcFields after
+    // every read and change of the current row.
+    void addCalculatedColumn(const ColumnDef &column);
+    void setCalculated(const QString &column, const QVariant &value);
+    const QList<ColumnDef> &calculatedColumns() const { return m_calcDefs; }
+
+    void append();
+    void edit();
+    void post();
+    void cancel();
+    void remove();
+
+    // Posts a pending edit or insert, so the table can move.
+    void checkBrowseMode();
+
+signals:
+    // The current row or its values changed (move, edit, post, cancel,
+    // refresh, filter): the data-change event of the bound views.
+    void dataChanged();
+    void stateChanged(kasolka::data::DatasetState state);
+    // The set or order of rows changed: lists re-read what they show.
+    void contentsChanged();
+
+private:
+    struct Where
+    {
+        QString sql;
+        QVariantList values;
+    };
+
+    Where baseWhere() const;
+    QString selectList() const;
+    QString orderBy(bool descending) const;
+    bool fetchOne(const Where &extra, bool descending);
+    bool fetchByKey(const QVariant &key, bool applyBase);
+    bool moveFrom(const QVector<QVariant> &position, bool forward);
+    QVector<QVariant> position() const;
+    void setEmpty();
+    void loadRow(const QSqlQuery &q);
+    void calculate();
+    void setState(DatasetState state);
+    void requireOpen() const;
+    void onMasterChanged();
+    int storedIndex(const QString &column) const;
+    const QVariant &rawValue(const QString &column) const;
+
+    Connection &m_connection;
+    TableDef m_def;
+    DatasetState m_state = DatasetState::Inactive;
+
+    QString m_tag;
+    QVector<int> m_sortColumns; // indexes into the row: the tag's columns, then the key
+
+    QString m_filter;
+    QVariantList m_filterValues;
+    bool m_filtered = false;
+
+    QPointer<Table> m_master;
+    QString m_masterColumn;
+    QString m_detailColumn;
+    QVariant m_masterValue;
+
+    QVector<QVariant> m_values;
+    QVector<QVariant> m_saved;      // the row as before edit or append
+    bool m_savedHasRow = false;
+    QList<ColumnDef> m_calcDefs;
+    QVector<QVariant> m_calc;
+    bool m_hasRow = false;
+    bool m_bof = true;
+    bool m_eof = true;
+};
+
+} // namespace kasolka::data

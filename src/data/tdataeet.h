@@ -1,0 +1,72 @@
+#pragma once
+
+#include "data/connection.h"
+#include "data/datasource.h"
+#include "data/query.h"
+#include "data/table.h"
+#include "settings/companysettings.h"
+
+#include <QDateTime>
+#include <QObject>
+
+namespace kasolka::data {
+
+// The data module: the one connection, the five table objects, the shared
+// queries, their data sources and the copies of the current company's
+// settings. Created once at start, before the main window, and alive until
+// the program ends; `DataEET` points at it. GUI thread only.
+class TDataEET : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TDataEET(QObject *parent = nullptr);
+    ~TDataEET() override;
+
+    Connection ConnectionEET;
+
+    Table *TableEET = nullptr;       // PokladnaEET, the sales
+    Table *TablePolEET = nullptr;    // PolPokladnaEET, the current sale's items
+    Table *TableCenikEET = nullptr;  // CenikEET, the price list
+    Table *TableSkladEET = nullptr;  // SkladEET, the stock cards
+    Table *TablePrijemEET = nullptr; // PrijemEET, the goods receipts
+
+    data::Query Query;      // shared statement object
+    data::Query QueryPohyb; // movements of a stock card
+
+    DataSource *SourceEET = nullptr;
+    DataSource *SourcePolEET = nullptr;
+    DataSource *SourceCenikEET = nullptr;
+    DataSource *SourceSkladEET = nullptr;
+    DataSource *SourcePrijemEET = nullptr;
+
+    // The current company's settings, by their registry value names.
+    settings::CompanySettings Settings;
+
+    // Registration with EET from the operator's screens is switched off.
+    bool SendingSuspended = true;
+
+    // Default date of a new goods receipt.
+    QDateTime LastReceiptDate;
+
+    // Loads the settings of the company in `companyFolder` into Settings,
+    // filling its registry key first when it was never filled.
+    void LoadCompanySettings(const QString &companyFolder);
+
+    // Connects to the company's database, creates missing tables, upgrades
+    // older ones and opens all five; the sales stand on their newest row.
+    // A failing step throws; the tables opened before it stay open.
+    void OpenCompany(const QString &companyFolder);
+    void CloseCompany();
+
+    QList<Table *> tables() const;
+
+private:
+    Table *addTable(const TableDef &def, const QString &word, DataSource **source);
+    void installCalculatedColumns();
+};
+
+// The single instance, set while a TDataEET exists.
+extern TDataEET *DataEET;
+
+} // namespace kasolka::data

@@ -1,0 +1,69 @@
+#include "settings/atomicfile.h"
+
+#include "core/error.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtGlobal>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kasolka::settings {
+
+namespace {
+
+[[noreturn]] void fail(const QString &path)
+{
+    throw core::Error(writeFailedText(path));
+}
+
+// After the rename the new contents are what every reader sees; only the
+// durability of the rename is at stake here. Some file systems cannot flush
+// a folder at all, so a failure is reported as a warning and not as an
+// error that would claim the file was not written.
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        qWarning("Cannot open folder %s to flush it", qPrintable(folder));
+        return;
+    }
+    if (::fsync(fd) != 0 && errno != EINVAL)
+        qWarning("Cannot flush folder %s", qPrintable(folder));
+    ::close(fd);
+}
+
+} // namespace
+
+QString writeFailedText(const QString &path)
+{
+    return QStringLiteral("Soubor „%1“ se nepodařilo uložit.").arg(QDir::toNativeSeparators(path));
+}
+
+void writeFileAtomically(const QString &path, const QByteArray &contents)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        fail(path);
+
+    // QSaveFile flushes the temporary file to disk before it renames it.
+    // Unbuffered, because a buffered QSaveFile (Qt 6.4) takes a short write
+    // (disk full, file size limit) for success and commits a cut-off file;
+    // written directly, the short count shows here.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        fail(path);
+    if (file.write(contents) != contents.size()) {
+        file.cancelWriting();
+        fail(path);
+    }
+    if (!file.commit())
+        fail(path);
+    syncFolder(folder);
+}
+
+} // namespace kasolka::settings

@@ -1,0 +1,269 @@
+#include "core/error.h"
+#include "data/companyschema.h"
+#include "data/connection.h"
+#include "data/schema.h"
+#include "data/tdataeet.h"
+#include "settings/tlumoinifile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kasolka;
+using data::DataEET;
+using data::TDataEET;
+
+namespace {
+
+// Columns as the engine stores them, in stored order.
+QStringList storedColumns(data::Connection &c, const QString &table)
+{
+    return c.dialect().columnNames(c.database(), table);
+}
+
+QStringList definedColumns(const data::TableDef &def)
+{
+    QStringList names;
+    for (const auto &c : def.columns)
+        names << c.name;
+    return names;
+}
+
+// "name: col1, col2" for every index of a table, in creation order.
+QStringList storedTags(data::Connection &c, const QString &table)
+{
+    QStringList tags;
+    QSqlQuery q = c.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
+                                        "AND sql IS NOT NULL ORDER BY rowid"),
+                         {table});
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    for (const QString &name : names) {
+        QSqlQuery cols = c.exec(QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"), {name});
+        QStringList columns;
+        while (cols.next())
+            columns << cols.value(0).toString();
+        tags << name + QStringLiteral(": ") + columns.join(QStringLiteral(", "));
+    }
+    return tags;
+}
+
+QStringList definedTags(const data::TableDef &def)
+{
+    QStringList tags;
+    for (const auto &t : def.tags)
+        tags << def.name + u'_' + t.name + QStringLiteral(": ") + t.columns.join(QStringLiteral(", "));
+    return tags;
+}
+
+int iniVersion(const QString &folder)
+{
+    settings::TLumoIniFile ini(folder + QStringLiteral("/eet.ini"));
+    return ini.ReadInteger(QStringLiteral("data"), QStringLiteral("Verze"), -1);
+}
+
+// Creates the tables of an older version straight in the database, with
+// one sale and one item, as a folder made by an older program would be.
+void makeOlderCompany(const QString &folder, int version)
+{
+    data::Connection c(QStringLiteral("older"));
+    c.connectTo(folder);
+    auto pokladna = data::schema::pokladnaEET();
+    auto pol = data::schema::polPokladnaEET();
+    if (version == 0)
+        pokladna = pokladna.without(data::schema::pokladnaColumnsAddedInVersion1());
+    pol = pol.without(data::schema::polPokladnaColumnsAddedInVersion2());
+    for (const auto *def : {&pokladna, &pol}) {
+        c.exec(c.dialect().createTable(*def));
+        for (const auto &tag : def->tags)
+            c.exec(c.dialect().createIndex(*def, tag));
+    }
+    c.exec(QStringLiteral("INSERT INTO \"PokladnaEET\" (\"Cislo\", \"Celkem\", \"BKP\") VALUES ('7', 121.5, 'abc')"));
+    c.exec(QStringLiteral("INSERT INTO \"PolPokladnaEET\" (\"IdPokladnaEET\", \"Text\", \"Cena\") VALUES (1, 'Rohlík', 121.5)"));
+    data::CompanySchema::writeVersion(folder, version);
+}
+
+} // namespace
+
+class TstCompany : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void emptyFolderGetsEveryTableAndTag();
+    void olderFolderIsUpgradedKeepingRows_data();
+    void olderFolderIsUpgradedKeepingRows();
+    void folderWithoutIniIsTakenAsCurrent();
+    void salesStandOnNewestByDatum();
+    void itemsFollowTheCurrentSaleInOrderAdded();
+    void calculatedVatBases();
+    void missingFolderFails();
+
+private:
+    QTemporaryDir m_root;
+    QString m_folder;
+    std::unique_ptr<TDataEET> m_data;
+};
+
+void TstCompany::initTestCase()
+{
+    qputenv("KASOLKA_DATA_ROOT", m_root.path().toUtf8());
+    qputenv("KASOLKA_CONFIG_HOME", (m_root.path() + QStringLiteral("/config")).toUtf8());
+    qputenv("KASOLKA_PROGRAM_DIR", (m_root.path() + QStringLiteral("/program")).toUtf8());
+}
+
+void TstCompany::init()
+{
+    static int n = 0;
+    m_folder = m_root.path() + QStringLiteral("/FIRMA%1").arg(++n);
+    QDir().mkpath(m_folder);
+    m_data = std::make_unique<TDataEET>();
+}
+
+void TstCompany::cleanup()
+{
+    m_data.reset();
+}
+
+void TstCompany::emptyFolderGetsEveryTableAndTag()
+{
+    m_data->OpenCompany(m_folder);
+    for (const auto *def : data::schema::all()) {
+        QCOMPARE(storedColumns(m_data->ConnectionEET, def->name), definedColumns(*def));
+        QCOMPARE(storedTags(m_data->ConnectionEET, def->name), definedTags(*def));
+    }
+    QCOMPARE(iniVersion(m_folder), 2);
+    QCOMPARE(m_data->TableEET->indexName(), QStringLiteral("Datum"));
+    QCOMPARE(m_data->TablePolEET->indexName(), QStringLiteral("IdPokladnaEET"));
+    QCOMPARE(m_data->TableCenikEET->indexName(), QStringLiteral("Cislo"));
+    QCOMPARE(m_data->TableSkladEET->indexName(), QStringLiteral("Cislo"));
+    QCOMPARE(m_data->TablePrijemEET->indexName(), QStringLiteral("Datum"));
+    for (auto *t : m_data->tables())
+        QVERIFY(t->isOpen());
+}
+
+void TstCompany::olderFolderIsUpgradedKeepingRows_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("version 0") << 0;
+    QTest::newRow("version 1") << 1;
+}
+
+void TstCompany::olderFolderIsUpgradedKeepingRows()
+{
+    QFETCH(int, version);
+    makeOlderCompany(m_folder, version);
+    m_data->OpenCompany(m_folder);
+
+    QCOMPARE(iniVersion(m_folder), 2);
+    for (const auto *def : {&data::schema::pokladnaEET(), &data::schema::polPokladnaEET()}) {
+        QStringList stored = storedColumns(m_data->ConnectionEET, def->name);
+        QStringList defined = definedColumns(*def);
+        stored.sort();
+        defined.sort();
+        QCOMPARE(stored, defined);
+    }
+    auto *sale = m_data->TableEET;
+    QCOMPARE(sale->recordCount(), 1);
+    QCOMPARE(sale->asString(QStringLiteral("Cislo")), QStringLiteral("7"));
+    QCOMPARE(sale->asMoney(QStringLiteral("Celkem")), core::Money::fromTicks(1215000));
+    QCOMPARE(sale->asString(QStringLiteral("BKP")), QStringLiteral("abc"));
+    QVERIFY(sale->isNull(QStringLiteral("XMLResp")));
+    QVERIFY(sale->isNull(QStringLiteral("SerCisloCert")));
+    QCOMPARE(m_data->TablePolEET->asString(QStringLiteral("Text")), QStringLiteral("Rohlík"));
+    QVERIFY(m_data->TablePolEET->isNull(QStringLiteral("IdSkladEET")));
+
+    // Opening again changes nothing.
+    m_data->OpenCompany(m_folder);
+    QCOMPARE(m_data->TableEET->recordCount(), 1);
+}
+
+void TstCompany::folderWithoutIniIsTakenAsCurrent()
+{
+    m_data->OpenCompany(m_folder);
+    m_data->CloseCompany();
+    QVERIFY(QFile::remove(m_folder + QStringLiteral("/eet.ini")));
+    m_data->OpenCompany(m_folder);
+    QVERIFY(!QFile::exists(m_folder + QStringLiteral("/eet.ini")));
+    QCOMPARE(storedColumns(m_data->ConnectionEET, QStringLiteral("PokladnaEET")),
+             definedColumns(data::schema::pokladnaEET()));
+}
+
+void TstCompany::salesStandOnNewestByDatum()
+{
+    m_data->OpenCompany(m_folder);
+    auto *t = m_data->TableEET;
+    const QDate day(2024, 5, 1);
+    // Added out of time order; the newest is the second one.
+    for (int hour : {10, 18, 12, 9}) {
+        t->append();
+        t->setValue(QStringLiteral("Cislo"), QString::number(hour));
+        t->setValue(QStringLiteral("Datum"), QDateTime(day, QTime(hour, 0)));
+        t->post();
+    }
+    m_data->OpenCompany(m_folder);
+    QCOMPARE(t->asString(QStringLiteral("Cislo")), QStringLiteral("18"));
+    QVERIFY(t->eof());
+    QStringList order;
+    for (t->first(); !t->eof(); t->next())
+        order << t->asString(QStringLiteral("Cislo"));
+    QCOMPARE(order, (QStringList{"9", "10", "12", "18"}));
+}
+
+void TstCompany::itemsFollowTheCurrentSaleInOrderAdded()
+{
+    m_data->OpenCompany(m_folder);
+    auto *sale = m_data->TableEET;
+    auto *items = m_data->TablePolEET;
+    QVariantList sales;
+    for (int s = 0; s < 2; ++s) {
+        sale->append();
+        sale->setValue(QStringLiteral("Datum"), QDateTime(QDate(2024, 1, 1), QTime(10 + s, 0)));
+        sale->post();
+        sales << sale->key();
+        // Numbers and texts deliberately out of order.
+        for (const char *text : {"Zelí", "Banán", "Mléko"}) {
+            items->append();
+            QCOMPARE(items->value(QStringLiteral("IdPokladnaEET")), sale->key());
+            items->setValue(QStringLiteral("Cislo"), QString::number(9 - s));
+            items->setValue(QStringLiteral("Text"), QString::fromUtf8(text) + QString::number(s));
+            items->post();
+        }
+    }
+    QVERIFY(sale->gotoKey(sales[0]));
+    QStringList texts;
+    for (items->first(); !items->eof(); items->next())
+        texts << items->asString(QStringLiteral("Text"));
+    QCOMPARE(texts, (QStringList{"Zelí0", "Banán0", "Mléko0"}));
+    QCOMPARE(items->recordCount(), 3);
+}
+
+void TstCompany::calculatedVatBases()
+{
+    m_data->OpenCompany(m_folder);
+    auto *t = m_data->TableEET;
+    t->append();
+    t->setMoney(QStringLiteral("Zaklad1"), core::Money::fromUnits(121));
+    t->setMoney(QStringLiteral("DPH1"), core::Money::fromUnits(21));
+    t->setMoney(QStringLiteral("Zaklad2"), core::Money::fromTicks(1150000));
+    t->setMoney(QStringLiteral("DPH2"), core::Money::fromTicks(150000));
+    t->post();
+    QCOMPARE(t->asMoney(QStringLiteral("ZakladTisk1")), core::Money::fromUnits(100));
+    QCOMPARE(t->asMoney(QStringLiteral("ZakladTisk2")), core::Money::fromUnits(100));
+    QCOMPARE(t->asMoney(QStringLiteral("ZakladTisk3")), core::Money());
+}
+
+void TstCompany::missingFolderFails()
+{
+    QVERIFY_THROWS_EXCEPTION(core::Error, m_data->OpenCompany(m_root.path() + QStringLiteral("/NENI")));
+}
+
+QTEST_GUILESS_MAIN(TstCompany)
+#include "tst_company.moc"

@@ -1,0 +1,328 @@
+#include "core/error.h"
+#include "data/connection.h"
+#include "data/schema.h"
+#include "data/table.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace kasolka;
+using data::ColumnType;
+using data::DatasetState;
+using data::Table;
+
+namespace {
+
+// A small table of its own, so the cursor can be tested apart from the
+// company's rules: a nullable text sort column, a date, a money column.
+const data::TableDef &itemDef()
+{
+    static const data::TableDef def{
+        QStringLiteral("Kus"),
+        {
+            {QStringLiteral("IdKus"), ColumnType::AutoInc, 0, {}, {}},
+            {QStringLiteral("Cislo"), ColumnType::Char, 5, {}, {}},
+            {QStringLiteral("Datum"), ColumnType::TimeStamp, 0, {}, {}},
+            {QStringLiteral("Cena"), ColumnType::CurDouble, 0, {}, {}},
+            {QStringLiteral("Skupina"), ColumnType::Integer, 0, {}, {}},
+            {QStringLiteral("Hotovo"), ColumnType::Logical, 0, {}, {}},
+        },
+        {
+            {QStringLiteral("Cislo"), {QStringLiteral("Cislo")}},
+            {QStringLiteral("Datum"), {QStringLiteral("Datum")}},
+            {QStringLiteral("Skupina"), {QStringLiteral("Skupina"), QStringLiteral("Cislo")}},
+        },
+        QStringLiteral("Cislo"),
+    };
+    return def;
+}
+
+QStringList walk(Table &t, bool forward)
+{
+    QStringList seen;
+    if (forward) {
+        for (t.first(); !t.eof(); t.next())
+            seen << (t.isNull(QStringLiteral("Cislo")) ? QStringLiteral("<null>") : t.asString(QStringLiteral("Cislo")));
+    } else {
+        for (t.last(); !t.bof(); t.prior())
+            seen << (t.isNull(QStringLiteral("Cislo")) ? QStringLiteral("<null>") : t.asString(QStringLiteral("Cislo")));
+    }
+    return seen;
+}
+
+} // namespace
+
+class TstTable : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void walksEveryRowInTagOrder_data();
+    void walksEveryRowInTagOrder();
+    void emptyTable();
+    void appendPostCancel();
+    void textIsCutAndDatesKeepMilliseconds();
+    void failingRuleWritesNothingAndKeepsTheRow_data();
+    void failingRuleWritesNothingAndKeepsTheRow();
+    void removeMovesToNeighbour_data();
+    void removeMovesToNeighbour();
+    void filterAndLocate();
+    void masterDetail();
+    void calculatedColumns();
+    void settingNeedsEditState();
+
+private:
+    void add(const QVariant &cislo, const QVariant &skupina = QVariant(), const QDateTime &datum = {});
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<data::Connection> m_conn;
+    std::unique_ptr<Table> m_table;
+};
+
+void TstTable::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_conn = std::make_unique<data::Connection>(QStringLiteral("test"));
+    m_conn->connectTo(m_dir->path());
+    m_conn->exec(m_conn->dialect().createTable(itemDef()));
+    for (const auto &tag : itemDef().tags)
+        m_conn->exec(m_conn->dialect().createIndex(itemDef(), tag));
+    m_table = std::make_unique<Table>(*m_conn, itemDef());
+    m_table->open();
+}
+
+void TstTable::cleanup()
+{
+    m_table.reset();
+    m_conn.reset();
+    m_dir.reset();
+}
+
+void TstTable::add(const QVariant &cislo, const QVariant &skupina, const QDateTime &datum)
+{
+    m_table->append();
+    m_table->setValue(QStringLiteral("Cislo"), cislo);
+    m_table->setValue(QStringLiteral("Skupina"), skupina);
+    m_table->setValue(QStringLiteral("Datum"), datum);
+    m_table->post();
+}
+
+void TstTable::walksEveryRowInTagOrder_data()
+{
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QStringList>("expected");
+    // Rows are added as: "9", "10", NULL, "10", "a", NULL (in groups 2, 1, 1, NULL, 2, 1).
+    // Text sorts as text, NULL first, equal keys in the order they were added.
+    QTest::newRow("text with duplicates and nulls")
+        << "Cislo" << QStringList{"<null>", "<null>", "10", "10", "9", "a"};
+    QTest::newRow("two columns with nulls in the first")
+        << "Skupina" << QStringList{"10", "<null>", "<null>", "10", "9", "a"};
+}
+
+void TstTable::walksEveryRowInTagOrder()
+{
+    QFETCH(QString, tag);
+    QFETCH(QStringList, expected);
+    add(QStringLiteral("9"), 2);
+    add(QStringLiteral("10"), 1);
+    add(QVariant(), 1);
+    add(QStringLiteral("10"), QVariant());
+    add(QStringLiteral("a"), 2);
+    add(QVariant(), 1);
+
+    m_table->setIndexName(tag);
+    QCOMPARE(walk(*m_table, true), expected);
+    QStringList backwards = expected;
+    std::reverse(backwards.begin(), backwards.end());
+    QCOMPARE(walk(*m_table, false), backwards);
+    QCOMPARE(m_table->recordCount(), 6);
+}
+
+void TstTable::emptyTable()
+{
+    QVERIFY(m_table->isEmpty());
+    m_table->first();
+    QVERIFY(m_table->bof() && m_table->eof());
+    m_table->last();
+    QVERIFY(m_table->bof() && m_table->eof());
+    QVERIFY(!m_table->locate(QStringLiteral("Cislo"), QStringLiteral("1")));
+    QVERIFY_THROWS_EXCEPTION(core::Error, m_table->edit());
+    QVERIFY_THROWS_EXCEPTION(core::Error, m_table->remove());
+}
+
+void TstTable::appendPostCancel()
+{
+    add(QStringLiteral("1"));
+    const QVariant firstKey = m_table->key();
+    QVERIFY(firstKey.isValid());
+
+    m_table->append();
+    QCOMPARE(m_table->state(), DatasetState::Insert);
+    m_table->setValue(QStringLiteral("Cislo"), QStringLiteral("2"));
+    m_table->cancel();
+    QCOMPARE(m_table->state(), DatasetState::Browse);
+    QCOMPARE(m_table->key(), firstKey);
+    QCOMPARE(m_table->recordCount(), 1);
+
+    m_table->edit();
+    m_table->setValue(QStringLiteral("Cislo"), QStringLiteral("3"));
+    m_table->cancel();
+    QCOMPARE(m_table->asString(QStringLiteral("Cislo")), QStringLiteral("1"));
+
+    // Moving while editing posts the change.
+    m_table->edit();
+    m_table->setMoney(QStringLiteral("Cena"), core::Money::fromTicks(12345));
+    m_table->first();
+    QCOMPARE(m_table->state(), DatasetState::Browse);
+    QCOMPARE(m_table->asMoney(QStringLiteral("Cena")), core::Money::fromTicks(12345));
+
+    // Keys ascend and a deleted key is not given again.
+    add(QStringLiteral("4"));
+    const int second = m_table->key().toInt();
+    m_table->remove();
+    add(QStringLiteral("5"));
+    QVERIFY(m_table->key().toInt() > second);
+}
+
+void TstTable::textIsCutAndDatesKeepMilliseconds()
+{
+    const QDateTime stamp(QDate(2024, 3, 1), QTime(23, 59, 58, 123));
+    add(QStringLiteral("123456789"), QVariant(), stamp);
+    QCOMPARE(m_table->asString(QStringLiteral("Cislo")), QStringLiteral("12345"));
+    QCOMPARE(m_table->asDateTime(QStringLiteral("Datum")), stamp);
+
+    // A zero date is an empty column and sorts before every date.
+    add(QStringLiteral("x"), QVariant(), QDateTime());
+    QVERIFY(m_table->isNull(QStringLiteral("Datum")));
+    m_table->setIndexName(QStringLiteral("Datum"));
+    m_table->first();
+    QCOMPARE(m_table->asString(QStringLiteral("Cislo")), QStringLiteral("x"));
+}
+
+void TstTable::failingRuleWritesNothingAndKeepsTheRow_data()
+{
+    QTest::addColumn<bool>("before");
+    QTest::newRow("before post refuses") << true;
+    QTest::newRow("after post fails") << false;
+}
+
+void TstTable::failingRuleWritesNothingAndKeepsTheRow()
+{
+    QFETCH(bool, before);
+    add(QStringLiteral("1"));
+    const auto fail = [](Table &) { throw core::Error(QStringLiteral("odmítnuto")); };
+    // A rule that writes elsewhere before failing: its write goes too.
+    const auto writeThenFail = [this](Table &) {
+        m_conn->exec(QStringLiteral("UPDATE \"Kus\" SET \"Skupina\" = 99"));
+        throw core::Error(QStringLiteral("odmítnuto"));
+    };
+    if (before)
+        m_table->events.beforePost = fail;
+    else
+        m_table->events.afterPost = writeThenFail;
+
+    m_table->append();
+    m_table->setValue(QStringLiteral("Cislo"), QStringLiteral("2"));
+    QVERIFY_THROWS_EXCEPTION(core::Error, m_table->post());
+    QCOMPARE(m_table->state(), DatasetState::Insert);
+    QCOMPARE(m_table->asString(QStringLiteral("Cislo")), QStringLiteral("2"));
+
+    m_table->events = {};
+    m_table->cancel();
+    QCOMPARE(m_table->recordCount(), 1);
+    QVERIFY(m_table->isNull(QStringLiteral("Skupina")));
+    QCOMPARE(m_conn->transactionDepth(), 0);
+}
+
+void TstTable::removeMovesToNeighbour_data()
+{
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("middle goes to next") << "2" << "3";
+    QTest::newRow("last goes to prior") << "3" << "2";
+    QTest::newRow("first goes to next") << "1" << "2";
+}
+
+void TstTable::removeMovesToNeighbour()
+{
+    QFETCH(QString, removed);
+    QFETCH(QString, after);
+    add(QStringLiteral("1"));
+    add(QStringLiteral("2"));
+    add(QStringLiteral("3"));
+    QVERIFY(m_table->locate(QStringLiteral("Cislo"), removed));
+    m_table->remove();
+    QCOMPARE(m_table->asString(QStringLiteral("Cislo")), after);
+    QCOMPARE(m_table->recordCount(), 2);
+}
+
+void TstTable::filterAndLocate()
+{
+    add(QStringLiteral("1"), 1);
+    add(QStringLiteral("2"), 2);
+    add(QStringLiteral("3"), 1);
+    add(QStringLiteral("O'Ne"), 1);
+
+    m_table->setFilter(QStringLiteral("\"Skupina\" = ?"), {1});
+    QCOMPARE(m_table->recordCount(), 4); // not yet filtered
+    m_table->setFiltered(true);
+    QVERIFY(m_table->filtered());
+    QCOMPARE(walk(*m_table, true), (QStringList{"1", "3", "O'Ne"}));
+    QVERIFY(!m_table->locate(QStringLiteral("Cislo"), QStringLiteral("2")));
+    QVERIFY(m_table->locate(QStringLiteral("Cislo"), QStringLiteral("O'Ne")));
+    m_table->setFiltered(false);
+    QCOMPARE(m_table->recordCount(), 4);
+}
+
+void TstTable::masterDetail()
+{
+    // The table is its own master here: rows of the master's group only.
+    add(QStringLiteral("1"), 1);
+    add(QStringLiteral("2"), 2);
+    Table detail(*m_conn, itemDef());
+    detail.setMasterSource(m_table.get(), QStringLiteral("Skupina"), QStringLiteral("Skupina"));
+    detail.open();
+
+    QVERIFY(m_table->locate(QStringLiteral("Cislo"), QStringLiteral("2")));
+    QCOMPARE(walk(detail, true), QStringList{"2"});
+
+    QVERIFY(m_table->locate(QStringLiteral("Cislo"), QStringLiteral("1")));
+    QCOMPARE(walk(detail, true), QStringList{"1"});
+
+    detail.append(); // takes the master's value
+    QCOMPARE(detail.asInteger(QStringLiteral("Skupina")), 1);
+    detail.setValue(QStringLiteral("Cislo"), QStringLiteral("1b"));
+    detail.post();
+    QCOMPARE(walk(detail, true), (QStringList{"1", "1b"}));
+}
+
+void TstTable::calculatedColumns()
+{
+    m_table->addCalculatedColumn({QStringLiteral("Dvojnasobek"), ColumnType::CurDouble, 0, {}, {}});
+    m_table->events.onCalcFields = [](Table &t) {
+        t.setCalculated(QStringLiteral("Dvojnasobek"), (t.asMoney(QStringLiteral("Cena")) + t.asMoney(QStringLiteral("Cena"))).toDouble());
+    };
+    m_table->append();
+    m_table->setMoney(QStringLiteral("Cena"), core::Money::fromTicks(15000));
+    QCOMPARE(m_table->asMoney(QStringLiteral("Dvojnasobek")), core::Money::fromTicks(30000));
+    m_table->post();
+    m_table->first();
+    QCOMPARE(m_table->asMoney(QStringLiteral("Dvojnasobek")), core::Money::fromTicks(30000));
+}
+
+void TstTable::settingNeedsEditState()
+{
+    add(QStringLiteral("1"));
+    QVERIFY_THROWS_EXCEPTION(core::Error, m_table->setValue(QStringLiteral("Cislo"), QStringLiteral("2")));
+    QVERIFY_THROWS_EXCEPTION(core::Error, m_table->value(QStringLiteral("Neni")));
+    QVERIFY_THROWS_EXCEPTION(core::Error, m_table->setIndexName(QStringLiteral("Neni")));
+}
+
+QTEST_GUILESS_MAIN(TstTable)
+#include "tst_table.moc"
