@@ -4,6 +4,8 @@
 #include "data/connection.h"
 #include "settings/tlumoinifile.h"
 
+#include <QSqlQuery>
+
 namespace kasolka::data {
 
 namespace {
@@ -43,6 +45,27 @@ bool CompanySchema::ensureTable(Connection &connection, const TableDef &table)
         connection.exec(dialect.createIndex(table, tag));
     transaction.commit();
     return true;
+}
+
+void CompanySchema::ensureRowCounter(Connection &connection, const TableDef &table)
+{
+    const QStringList statements = connection.dialect().rowCounterStatements(table);
+    if (statements.isEmpty())
+        return;
+    const QString counter = connection.dialect().quote(QString::fromLatin1(SqlDialect::kRowCounterTable));
+    if (connection.dialect().tableExists(connection.database(), QString::fromLatin1(SqlDialect::kRowCounterTable))) {
+        QSqlQuery q = connection.exec(QStringLiteral("SELECT 1 FROM %1 WHERE \"Tabulka\" = ?").arg(counter), {table.name});
+        if (q.next())
+            return;
+    }
+    Transaction transaction(connection);
+    for (const QString &statement : statements)
+        connection.exec(statement);
+    connection.exec(QStringLiteral("DELETE FROM %1 WHERE \"Tabulka\" = ?").arg(counter), {table.name});
+    connection.exec(QStringLiteral("INSERT INTO %1 (\"Tabulka\", \"Pocet\") SELECT ?, COUNT(*) FROM %2")
+                        .arg(counter, connection.dialect().quote(table.name)),
+                    {table.name});
+    transaction.commit();
 }
 
 void CompanySchema::addMissingColumns(Connection &connection, const TableDef &table, const QStringList &columns)

@@ -21,6 +21,10 @@ public:
     // exist, in one transaction. Returns true when it created it.
     static bool ensureTable(Connection &connection, const TableDef &table);
 
+    // Makes sure the table's row counter exists and is right: counted once
+    // when it is first made, kept by triggers afterwards.
+    static void ensureRowCounter(Connection &connection, const TableDef &table);
+
     // Upgrades the sales and items tables from `version` to the current
     // one, writing each reached version into "eet.ini" as soon as its
     // change is committed; a failed step leaves the older version there,

@@ -25,7 +25,7 @@ struct ColumnDef
     ColumnType type = ColumnType::Integer;
     int size = 0;          // Char only
     QString label;         // column title in grids and reports; empty: the name
-    QString displayFormat; // "###,##0.00", "dd.mm.yyyy hh:mm:ss", or empty
+    QString displayFormat; // "###,##0.00", "dd.mm.yyyy hh:mm:ss", "yes;no" texts, or empty
 
     QString title() const { return label.isEmpty() ? name : label; }
 };

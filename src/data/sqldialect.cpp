@@ -102,6 +102,23 @@ public:
         return names;
     }
 
+    QStringList rowCounterStatements(const TableDef &table) const override
+    {
+        const QString counter = quote(QString::fromLatin1(kRowCounterTable));
+        const QString name = quote(table.name);
+        const QString literal = u'\'' + table.name + u'\'';
+        return {
+            QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\"Tabulka\" VARCHAR(40) PRIMARY KEY, \"Pocet\" INTEGER NOT NULL)")
+                .arg(counter),
+            QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON %2 BEGIN "
+                           "UPDATE %3 SET \"Pocet\" = \"Pocet\" + 1 WHERE \"Tabulka\" = %4; END")
+                .arg(quote(table.name + QStringLiteral("_Pridano")), name, counter, literal),
+            QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER DELETE ON %2 BEGIN "
+                           "UPDATE %3 SET \"Pocet\" = \"Pocet\" - 1 WHERE \"Tabulka\" = %4; END")
+                .arg(quote(table.name + QStringLiteral("_Smazano")), name, counter, literal),
+        };
+    }
+
     QString orderTerm(const QString &column, bool descending) const override
     {
         // SQLite already sorts NULL below every value.
@@ -196,6 +213,8 @@ public:
             names << q.value(0).toString();
         return names;
     }
+
+    QStringList rowCounterStatements(const TableDef &) const override { return {}; }
 
     QString orderTerm(const QString &column, bool descending) const override
     {

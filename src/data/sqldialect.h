@@ -42,6 +42,12 @@ public:
     virtual bool tableExists(QSqlDatabase &db, const QString &table) const = 0;
     virtual QStringList columnNames(QSqlDatabase &db, const QString &table) const = 0;
 
+    // Statements that keep a table's row count in the counter table
+    // kRowCounterTable up to date, so a list learns the size of a large
+    // table without counting it. Empty where the engine does without.
+    virtual QStringList rowCounterStatements(const TableDef &table) const = 0;
+    static constexpr const char *kRowCounterTable = "PocetRadku";
+
     // One term of an ORDER BY that puts NULL first when ascending and last
     // when descending, whatever the engine's own habit.
     virtual QString orderTerm(const QString &column, bool descending) const = 0;

@@ -35,7 +35,7 @@ Table::Table(Connection &connection, const TableDef &def, QObject *parent)
     , m_def(def)
 {
     setObjectName(QStringLiteral("Table") + def.name);
-    m_values.resize(m_def.columns.size());
+    m_row = Row(&m_def, &m_calcDefs);
     setIndexName(def.activeTag);
 }
 
@@ -61,6 +61,11 @@ void Table::open()
         return;
     if (!m_connection.isConnected())
         throw core::Error(QStringLiteral("Databáze není otevřena."));
+    const SqlDialect &dialect = m_connection.dialect();
+    const QString counter = QString::fromLatin1(SqlDialect::kRowCounterTable);
+    m_counted = !dialect.rowCounterStatements(m_def).isEmpty()
+        && dialect.tableExists(m_connection.database(), counter)
+        && m_connection.exec(QStringLiteral("SELECT 1 FROM %1 WHERE \"Tabulka\" = ?").arg(dialect.quote(counter)), {m_def.name}).next();
     setState(DatasetState::Browse);
     if (m_master)
         m_masterValue = m_master->isOpen() ? m_master->value(m_masterColumn) : QVariant();
@@ -203,7 +208,7 @@ QString Table::orderBy(bool descending) const
     return terms.join(QStringLiteral(", "));
 }
 
-bool Table::fetchOne(const Where &extra, bool descending)
+QList<Row> Table::selectRows(const Where &extra, bool descending, int limit, qint64 offset) const
 {
     const Where base = baseWhere();
     QStringList conditions;
@@ -219,12 +224,24 @@ bool Table::fetchOne(const Where &extra, bool descending)
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(selectList(), m_connection.dialect().quote(m_def.name));
     if (!conditions.isEmpty())
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY ") + orderBy(descending) + QStringLiteral(" LIMIT 1");
+    sql += QStringLiteral(" ORDER BY ") + orderBy(descending) + QStringLiteral(" LIMIT %1").arg(limit);
+    if (offset > 0)
+        sql += QStringLiteral(" OFFSET %1").arg(offset);
 
     QSqlQuery q = m_connection.exec(sql, values);
-    if (!q.next())
+    QList<Row> rows;
+    while (q.next())
+        rows << readRow(q);
+    return rows;
+}
+
+bool Table::fetchOne(const Where &extra, bool descending)
+{
+    QList<Row> rows = selectRows(extra, descending, 1, 0);
+    if (rows.isEmpty())
         return false;
-    loadRow(q);
+    m_row = rows.first();
+    m_hasRow = true;
     return true;
 }
 
@@ -241,22 +258,25 @@ bool Table::fetchByKey(const QVariant &keyValue, bool applyBase)
                                     {keyValue});
     if (!q.next())
         return false;
-    loadRow(q);
+    m_row = readRow(q);
+    m_hasRow = true;
     return true;
 }
 
-void Table::loadRow(const QSqlQuery &q)
+Row Table::readRow(const QSqlQuery &q) const
 {
     const SqlDialect &dialect = m_connection.dialect();
+    Row row(&m_def, &m_calcDefs);
     for (int i = 0; i < m_def.columns.size(); ++i)
-        m_values[i] = dialect.fromSql(m_def.columns[i].type, q.value(i));
-    m_hasRow = true;
-    calculate();
+        row.values[i] = dialect.fromSql(m_def.columns[i].type, q.value(i));
+    if (events.onCalcFields)
+        events.onCalcFields(row);
+    return row;
 }
 
 void Table::setEmpty()
 {
-    m_values.fill(QVariant());
+    m_row.values.fill(QVariant());
     m_hasRow = false;
     m_bof = m_eof = true;
     calculate();
@@ -264,27 +284,25 @@ void Table::setEmpty()
 
 void Table::calculate()
 {
-    m_calc.fill(QVariant(), m_calcDefs.size());
+    m_row.calc.fill(QVariant(), m_calcDefs.size());
     if (events.onCalcFields && (m_hasRow || m_state == DatasetState::Insert))
-        events.onCalcFields(*this);
+        events.onCalcFields(m_row);
 }
 
 QVector<QVariant> Table::position() const
 {
-    QVector<QVariant> pos;
-    for (int i : m_sortColumns)
-        pos << m_values[i];
-    return pos;
+    return positionOf(m_row);
 }
 
-// The next (or previous) row after a position in the active order. The
-// order is lexicographic over the sort columns with NULL lowest, so the
-// rows after (a, b, key) are those with a greater key and the same a, b,
-// then those with a greater b and the same a, then those with a greater a:
-// each an index range, tried from the nearest.
-bool Table::moveFrom(const QVector<QVariant> &pos, bool forward)
+// The rows after (or before) a position in the active order. The order is
+// lexicographic over the sort columns with NULL lowest, so the rows after
+// (a, b, key) are those with the same a, b and a greater key, then those
+// with the same a and a greater b, then those with a greater a: each an
+// index range. Returned nearest first; together they cover the rest.
+QList<Table::Where> Table::rangesBeyond(const QVector<QVariant> &pos, bool forward) const
 {
     const SqlDialect &dialect = m_connection.dialect();
+    QList<Where> ranges;
     for (int k = m_sortColumns.size() - 1; k >= 0; --k) {
         Where prefix;
         for (int i = 0; i < k; ++i) {
@@ -296,25 +314,78 @@ bool Table::moveFrom(const QVector<QVariant> &pos, bool forward)
         const ColumnDef &c = m_def.columns[m_sortColumns[k]];
         const QString column = dialect.quote(c.name);
         const QString joiner = prefix.sql.isEmpty() ? QString() : QStringLiteral(" AND ");
-
-        // The ranges beside the position at column k, nearest first.
-        QList<Where> steps;
         if (isNullValue(pos[k])) {
             if (forward)
-                steps << Where{column + QStringLiteral(" IS NOT NULL"), {}};
+                ranges << Where{prefix.sql + joiner + column + QStringLiteral(" IS NOT NULL"), prefix.values};
         } else {
             const QVariant v = dialect.toSql(c.type, pos[k]);
-            steps << Where{column + (forward ? QStringLiteral(" > ?") : QStringLiteral(" < ?")), {v}};
+            ranges << Where{prefix.sql + joiner + column + (forward ? QStringLiteral(" > ?") : QStringLiteral(" < ?")),
+                            prefix.values + QVariantList{v}};
             if (!forward)
-                steps << Where{column + QStringLiteral(" IS NULL"), {}};
-        }
-        for (const Where &step : steps) {
-            const Where w{prefix.sql + joiner + step.sql, prefix.values + step.values};
-            if (fetchOne(w, !forward))
-                return true;
+                ranges << Where{prefix.sql + joiner + column + QStringLiteral(" IS NULL"), prefix.values};
         }
     }
+    return ranges;
+}
+
+bool Table::moveFrom(const QVector<QVariant> &pos, bool forward)
+{
+    for (const Where &range : rangesBeyond(pos, forward)) {
+        if (fetchOne(range, !forward))
+            return true;
+    }
     return false;
+}
+
+QVector<QVariant> Table::positionOf(const Row &row) const
+{
+    QVector<QVariant> pos;
+    for (int i : m_sortColumns)
+        pos << row.values[i];
+    return pos;
+}
+
+QList<Row> Table::fetchRows(const QVector<QVariant> *from, bool forward, int limit) const
+{
+    requireOpen();
+    if (!from)
+        return selectRows({}, !forward, limit, 0);
+    QList<Row> rows;
+    for (const Where &range : rangesBeyond(*from, forward)) {
+        if (rows.size() >= limit)
+            break;
+        rows << selectRows(range, !forward, limit - rows.size(), 0);
+    }
+    return rows;
+}
+
+QList<Row> Table::fetchRowsAtOffset(qint64 offset, bool fromEnd, int limit) const
+{
+    requireOpen();
+    return selectRows({}, fromEnd, limit, offset);
+}
+
+qint64 Table::countBeyond(const QVector<QVariant> &pos, bool forward, qint64 cap) const
+{
+    requireOpen();
+    const Where base = baseWhere();
+    const QString table = m_connection.dialect().quote(m_def.name);
+    qint64 total = 0;
+    for (const Where &range : rangesBeyond(pos, forward)) {
+        if (total >= cap)
+            break;
+        QString where = range.sql;
+        QVariantList values = range.values;
+        if (!base.sql.isEmpty()) {
+            where = base.sql + QStringLiteral(" AND ") + where;
+            values = base.values + values;
+        }
+        QSqlQuery q = m_connection.exec(
+            QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE %2 LIMIT %3) AS beyond").arg(table, where).arg(cap - total),
+            values);
+        total += q.next() ? q.value(0).toLongLong() : 0;
+    }
+    return std::min(total, cap);
 }
 
 void Table::first()
@@ -422,8 +493,17 @@ void Table::refresh()
 qint64 Table::recordCount() const
 {
     requireOpen();
+    const SqlDialect &dialect = m_connection.dialect();
     const Where base = baseWhere();
-    QString sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_connection.dialect().quote(m_def.name));
+    if (base.sql.isEmpty() && m_counted) {
+        // Kept by triggers: no need to count a large table.
+        QSqlQuery q = m_connection.exec(QStringLiteral("SELECT \"Pocet\" FROM %1 WHERE \"Tabulka\" = ?")
+                                            .arg(dialect.quote(QString::fromLatin1(SqlDialect::kRowCounterTable))),
+                                        {m_def.name});
+        if (q.next())
+            return q.value(0).toLongLong();
+    }
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(dialect.quote(m_def.name));
     if (!base.sql.isEmpty())
         sql += QStringLiteral(" WHERE ") + base.sql;
     QSqlQuery q = m_connection.exec(sql, base.values);
@@ -432,7 +512,7 @@ qint64 Table::recordCount() const
 
 QVariant Table::key() const
 {
-    return m_values.isEmpty() ? QVariant() : m_values[0];
+    return m_row.key();
 }
 
 int Table::storedIndex(const QString &column) const
@@ -443,56 +523,44 @@ int Table::storedIndex(const QString &column) const
     return i;
 }
 
-const QVariant &Table::rawValue(const QString &column) const
-{
-    const int i = m_def.columnIndex(column);
-    if (i >= 0)
-        return m_values[i];
-    for (int c = 0; c < m_calcDefs.size(); ++c) {
-        if (core::text::sameNoCase(m_calcDefs[c].name, column))
-            return m_calc[c];
-    }
-    throw core::Error(QStringLiteral("Tabulka %1 nemá sloupec „%2“.").arg(m_def.name, column));
-}
-
 QVariant Table::value(const QString &column) const
 {
-    return rawValue(column);
+    return m_row.value(column);
 }
 
 bool Table::isNull(const QString &column) const
 {
-    return isNullValue(rawValue(column));
+    return m_row.isNull(column);
 }
 
 QString Table::asString(const QString &column) const
 {
-    return rawValue(column).toString();
+    return m_row.asString(column);
 }
 
 int Table::asInteger(const QString &column) const
 {
-    return rawValue(column).toInt();
+    return m_row.asInteger(column);
 }
 
 double Table::asFloat(const QString &column) const
 {
-    return rawValue(column).toDouble();
+    return m_row.asFloat(column);
 }
 
 bool Table::asBoolean(const QString &column) const
 {
-    return rawValue(column).toBool();
+    return m_row.asBoolean(column);
 }
 
 QDateTime Table::asDateTime(const QString &column) const
 {
-    return rawValue(column).toDateTime();
+    return m_row.asDateTime(column);
 }
 
 core::Money Table::asMoney(const QString &column) const
 {
-    return core::Money::fromDouble(rawValue(column).toDouble());
+    return m_row.asMoney(column);
 }
 
 void Table::setValue(const QString &column, const QVariant &v)
@@ -529,7 +597,7 @@ void Table::setValue(const QString &column, const QVariant &v)
         }
         }
     }
-    m_values[i] = stored;
+    m_row.values[i] = stored;
     calculate();
     emit dataChanged();
 }
@@ -542,18 +610,12 @@ void Table::setMoney(const QString &column, core::Money amount)
 void Table::addCalculatedColumn(const ColumnDef &column)
 {
     m_calcDefs << column;
-    m_calc.resize(m_calcDefs.size());
+    m_row.calc.resize(m_calcDefs.size());
 }
 
 void Table::setCalculated(const QString &column, const QVariant &v)
 {
-    for (int c = 0; c < m_calcDefs.size(); ++c) {
-        if (core::text::sameNoCase(m_calcDefs[c].name, column)) {
-            m_calc[c] = v;
-            return;
-        }
-    }
-    throw core::Error(QStringLiteral("Tabulka %1 nemá počítaný sloupec „%2“.").arg(m_def.name, column));
+    m_row.setCalculated(column, v);
 }
 
 void Table::checkBrowseMode()
@@ -569,20 +631,20 @@ void Table::append()
     if (events.beforeInsert)
         events.beforeInsert(*this);
 
-    m_saved = m_values;
+    m_saved = m_row.values;
     m_savedHasRow = m_hasRow;
-    m_values.fill(QVariant());
+    m_row.values.fill(QVariant());
     setState(DatasetState::Insert);
     try {
         if (m_master)
-            m_values[storedIndex(m_detailColumn)] = m_masterValue;
+            m_row.values[storedIndex(m_detailColumn)] = m_masterValue;
         if (events.onNewRecord)
             events.onNewRecord(*this);
         calculate();
         if (events.afterInsert)
             events.afterInsert(*this);
     } catch (...) {
-        m_values = m_saved;
+        m_row.values = m_saved;
         m_state = DatasetState::Browse;
         calculate();
         emit stateChanged(m_state);
@@ -603,14 +665,14 @@ void Table::edit()
     // Edit what is stored now, not what was read when the row was reached.
     if (!fetchByKey(key(), false))
         throw core::Error(QStringLiteral("Záznam byl mezitím smazán."));
-    m_saved = m_values;
+    m_saved = m_row.values;
     m_savedHasRow = true;
     setState(DatasetState::Edit);
     try {
         if (events.afterEdit)
             events.afterEdit(*this);
     } catch (...) {
-        m_values = m_saved;
+        m_row.values = m_saved;
         m_state = DatasetState::Browse;
         calculate();
         emit stateChanged(m_state);
@@ -626,7 +688,7 @@ void Table::post()
         return;
 
     const DatasetState oldState = m_state;
-    const QVector<QVariant> buffer = m_values;
+    const QVector<QVariant> buffer = m_row.values;
     const SqlDialect &dialect = m_connection.dialect();
     const QString table = dialect.quote(m_def.name);
     const QString keyName = dialect.quote(m_def.keyColumn().name);
@@ -639,7 +701,7 @@ void Table::post()
         QVariantList values;
         for (int i = 1; i < m_def.columns.size(); ++i) {
             names << dialect.quote(m_def.columns[i].name);
-            values << dialect.toSql(m_def.columns[i].type, m_values[i]);
+            values << dialect.toSql(m_def.columns[i].type, m_row.values[i]);
         }
         QVariant newKey;
         if (oldState == DatasetState::Insert) {
@@ -674,7 +736,7 @@ void Table::post()
         transaction.commit();
     } catch (...) {
         m_state = oldState;
-        m_values = buffer;
+        m_row.values = buffer;
         calculate();
         throw;
     }
@@ -689,7 +751,7 @@ void Table::cancel()
         return;
     const DatasetState oldState = m_state;
     m_state = DatasetState::Browse;
-    m_values = m_saved;
+    m_row.values = m_saved;
     m_hasRow = m_savedHasRow;
     if (oldState == DatasetState::Edit || m_hasRow) {
         if (!fetchByKey(key(), true) && !fetchOne({}, false))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/money.h"
+#include "data/row.h"
 #include "data/schema.h"
 
 #include <QDateTime>
@@ -60,7 +61,9 @@ public:
         Hook afterPost;    // written; still inside the post's transaction
         Hook beforeDelete;
         Hook afterDelete;  // deleted; still inside the delete's transaction
-        Hook onCalcFields; // fill the calculated columns of the current row
+        // Fills the calculated columns of a row: the current one, or a row
+        // a list reads. Reads the row only.
+        std::function<void(Row &)> onCalcFields;
     };
     Events events;
 
@@ -116,6 +119,18 @@ public:
 
     QVariant key() const;
 
+    // For lists: rows in the active order (filter and master link applied)
+    // without moving the cursor. `from` is a position (positionOf); rows
+    // strictly after it (forward) or before it (backward, nearest first)
+    // are returned; nullptr starts at the first or the last row.
+    QVector<QVariant> positionOf(const Row &row) const;
+    QList<Row> fetchRows(const QVector<QVariant> *from, bool forward, int limit) const;
+    // `offset` rows in from the start, or from the end (then nearest the
+    // end first). Costs the offset: for jumps far from any known row.
+    QList<Row> fetchRowsAtOffset(qint64 offset, bool fromEnd, int limit) const;
+    // How many rows lie after (or before) a position, counting at most cap.
+    qint64 countBeyond(const QVector<QVariant> &pos, bool forward, qint64 cap) const;
+
     // Values of the current row (or of the row being edited). A null
     // QVariant is an empty column. Unknown columns throw.
     QVariant value(const QString &column) const;
@@ -138,6 +153,7 @@ public:
     void addCalculatedColumn(const ColumnDef &column);
     void setCalculated(const QString &column, const QVariant &value);
     const QList<ColumnDef> &calculatedColumns() const { return m_calcDefs; }
+    const Row &currentRow() const { return m_row; }
 
     void append();
     void edit();
@@ -166,18 +182,19 @@ private:
     Where baseWhere() const;
     QString selectList() const;
     QString orderBy(bool descending) const;
+    QList<Row> selectRows(const Where &extra, bool descending, int limit, qint64 offset) const;
+    QList<Where> rangesBeyond(const QVector<QVariant> &pos, bool forward) const;
+    Row readRow(const QSqlQuery &q) const;
     bool fetchOne(const Where &extra, bool descending);
     bool fetchByKey(const QVariant &key, bool applyBase);
     bool moveFrom(const QVector<QVariant> &position, bool forward);
     QVector<QVariant> position() const;
     void setEmpty();
-    void loadRow(const QSqlQuery &q);
     void calculate();
     void setState(DatasetState state);
     void requireOpen() const;
     void onMasterChanged();
     int storedIndex(const QString &column) const;
-    const QVariant &rawValue(const QString &column) const;
 
     Connection &m_connection;
     TableDef m_def;
@@ -195,12 +212,12 @@ private:
     QString m_detailColumn;
     QVariant m_masterValue;
 
-    QVector<QVariant> m_values;
+    QList<ColumnDef> m_calcDefs;
+    Row m_row;
     QVector<QVariant> m_saved;      // the row as before edit or append
     bool m_savedHasRow = false;
-    QList<ColumnDef> m_calcDefs;
-    QVector<QVariant> m_calc;
     bool m_hasRow = false;
+    bool m_counted = false; // the row counter keeps this table's size
     bool m_bof = true;
     bool m_eof = true;
 };

@@ -63,7 +63,7 @@ void TDataEET::installCalculatedColumns()
         TableEET->addCalculatedColumn({QString::fromLatin1(names[i][0]), ColumnType::CurDouble, 0,
                                        QString::fromUtf8(labels[i]), QStringLiteral("###,##0.00")});
     }
-    TableEET->events.onCalcFields = [](Table &t) {
+    TableEET->events.onCalcFields = [](Row &t) {
         for (const auto &n : names) {
             const core::Money base = t.asMoney(QString::fromLatin1(n[1])) - t.asMoney(QString::fromLatin1(n[2]));
             t.setCalculated(QString::fromLatin1(n[0]), base.toDouble());
@@ -74,6 +74,24 @@ void TDataEET::installCalculatedColumns()
 QList<Table *> TDataEET::tables() const
 {
     return {TableEET, TablePolEET, TableCenikEET, TableSkladEET, TablePrijemEET};
+}
+
+bool TDataEET::SaleEditable() const
+{
+    if (TableEET->asString(QStringLiteral("BKP")).isEmpty())
+        return true;
+    return !TableEET->isNull(QStringLiteral("DatumOdmitnuti")) && TableEET->isNull(QStringLiteral("DatumPrijeti"));
+}
+
+TDataEET::SaleActions TDataEET::SaleActionStates() const
+{
+    SaleActions a;
+    if (TableEET->isOpen()) {
+        a.odeslat = TableEET->asString(QStringLiteral("FIK")).isEmpty();
+        a.zrus = SaleEditable();
+        a.zrusFiltr = TableEET->filtered();
+    }
+    return a;
 }
 
 void TDataEET::LoadCompanySettings(const QString &companyFolder)
@@ -95,6 +113,7 @@ void TDataEET::OpenCompany(const QString &companyFolder)
         version = schema::kCurrentVersion;
     }
     CompanySchema::upgrade(ConnectionEET, folder, version);
+    CompanySchema::ensureRowCounter(ConnectionEET, schema::pokladnaEET());
     TableEET->setIndexName(QStringLiteral("Datum"));
     TableEET->open();
     TableEET->last();
@@ -112,6 +131,7 @@ void TDataEET::OpenCompany(const QString &companyFolder)
     };
     for (const Step &step : steps) {
         CompanySchema::ensureTable(ConnectionEET, step.table->def());
+        CompanySchema::ensureRowCounter(ConnectionEET, step.table->def());
         step.table->setIndexName(QString::fromLatin1(step.tag));
         step.table->open();
     }

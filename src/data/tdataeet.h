@@ -61,6 +61,22 @@ public:
 
     QList<Table *> tables() const;
 
+    // The current sale may still be changed or deleted: it has no BKP, or
+    // it was rejected (DatumOdmitnuti set) and never accepted.
+    bool SaleEditable() const;
+
+    // Which main-window actions the current sale allows: sending and
+    // send-and-print while it has no FIK, deleting while it is editable,
+    // removing the filter while the sales are filtered. Follows every
+    // change of the current sale (SourceEET's dataChanged).
+    struct SaleActions
+    {
+        bool odeslat = false;   // actOdeslat, actOdeslatTisk
+        bool zrus = false;      // actZrus
+        bool zrusFiltr = false; // actZrusFiltr
+    };
+    SaleActions SaleActionStates() const;
+
 private:
     Table *addTable(const TableDef &def, const QString &word, DataSource **source);
     void installCalculatedColumns();

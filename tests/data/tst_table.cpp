@@ -305,7 +305,7 @@ void TstTable::masterDetail()
 void TstTable::calculatedColumns()
 {
     m_table->addCalculatedColumn({QStringLiteral("Dvojnasobek"), ColumnType::CurDouble, 0, {}, {}});
-    m_table->events.onCalcFields = [](Table &t) {
+    m_table->events.onCalcFields = [](data::Row &t) {
         t.setCalculated(QStringLiteral("Dvojnasobek"), (t.asMoney(QStringLiteral("Cena")) + t.asMoney(QStringLiteral("Cena"))).toDouble());
     };
     m_table->append();

@@ -1,0 +1,58 @@
+#include "sale/recalcdph.h"
+
+#include "core/money.h"
+#include "data/tdataeet.h"
+#include "sale/vat.h"
+#include "sale/vatclass.h"
+
+#include <QStringList>
+
+namespace kasolka::sale {
+
+namespace {
+
+using core::Money;
+
+constexpr Money kVatThreshold = Money::fromTicks(Money::kScale / 10); // 0.10
+constexpr int kSaleRounding = 1;                                      // to 0.01
+
+Money magnitude(Money m)
+{
+    return m < Money() ? -m : m;
+}
+
+} // namespace
+
+void RecalcDPH(data::TDataEET &dm, bool force, DPHDirtyFlags &DPHDirty, QDate today)
+{
+    if (!dm.SaleEditable() || !dm.Settings.PlatceDPH)
+        return;
+    data::Table &sale = *dm.TableEET;
+    if (!sale.isEditing())
+        sale.edit();
+
+    for (int n = 1; n <= 3; ++n) {
+        const QString dphColumn = QStringLiteral("DPH%1").arg(n);
+        bool &dirty = DPHDirty[n - 1];
+        if (!force && !dirty && magnitude(sale.asMoney(dphColumn)) >= kVatThreshold)
+            continue;
+        const Money gross = sale.asMoney(QStringLiteral("Zaklad%1").arg(n));
+        Money vat;
+        if (magnitude(gross) > kVatThreshold)
+            vat = ComputeDPH(gross, vatRatePercent(dm.Settings, n) / 100, today, kSaleRounding);
+        sale.setMoney(dphColumn, vat);
+        dirty = false;
+    }
+
+    static const QStringList counted{
+        QStringLiteral("Zaklad1"),    QStringLiteral("Zaklad2"),    QStringLiteral("Zaklad3"),
+        QStringLiteral("CestSluzba"), QStringLiteral("PouzZbozi1"), QStringLiteral("PouzZbozi2"),
+        QStringLiteral("PouzZbozi3"), QStringLiteral("Osvobozeno"),
+    };
+    Money total;
+    for (const QString &column : counted)
+        total += sale.asMoney(column);
+    sale.setMoney(QStringLiteral("Celkem"), total);
+}
+
+} // namespace kasolka::sale
