@@ -1,8 +1,11 @@
 #include "tdataeet.h"
 
+#include "core/error.h"
 #include "core/text.h"
 #include "data/companyschema.h"
 #include "settings/userstore.h"
+
+#include <QLocale>
 
 namespace kasolka::data {
 
@@ -24,6 +27,8 @@ TDataEET::TDataEET(QObject *parent)
     // The items always show the current sale only.
     TablePolEET->setMasterSource(TableEET, QStringLiteral("IdPokladnaEET"), QStringLiteral("IdPokladnaEET"));
     installCalculatedColumns();
+    installRules();
+    Store = &settings::UserStore::instance();
 
     Settings.CenySDPH = true;
     SendingSuspended = true;
@@ -96,7 +101,7 @@ TDataEET::SaleActions TDataEET::SaleActionStates() const
 
 void TDataEET::LoadCompanySettings(const QString &companyFolder)
 {
-    settings::LoadCompanySettings(Settings, companyFolder, settings::UserStore::instance());
+    settings::LoadCompanySettings(Settings, companyFolder, *Store);
 }
 
 void TDataEET::OpenCompany(const QString &companyFolder)
@@ -141,6 +146,213 @@ void TDataEET::CloseCompany()
 {
     for (Table *t : tables())
         t->close();
+}
+
+} // namespace kasolka::data
+
+namespace kasolka::data {
+
+const QString TDataEET::kUnitDefault = QStringLiteral("ks");
+
+QString TDataEET::defaultTyp(bool platceDPH)
+{
+    return platceDPH ? QStringLiteral("A Základní sazba") : QStringLiteral("Z BEZ DPH");
+}
+
+void TDataEET::installRules()
+{
+    installSaleRules();
+    installItemRules();
+    installStockRules();
+}
+
+void TDataEET::installSaleRules()
+{
+    TableEET->events.onNewRecord = [this](Table &t) {
+        for (const char *c : {"Zaklad1", "DPH1", "Zaklad2", "DPH2", "Zaklad3", "DPH3", "CestSluzba", "PouzZbozi1",
+                              "PouzZbozi2", "PouzZbozi3", "Osvobozeno", "KNaslCerpani", "NaslCerpani", "Celkem"})
+            t.setValue(QString::fromLatin1(c), 0.0);
+        t.setValue(QStringLiteral("Datum"), QDateTime::currentDateTime());
+        t.setValue(QStringLiteral("PrvniZaslani"), true);
+        t.setValue(QStringLiteral("ZjednRezim"), Settings.Rezim == 1);
+        t.setValue(QStringLiteral("Overeno"), false);
+        t.setValue(QStringLiteral("CenaSDPH"), true);
+        t.setValue(QStringLiteral("Cislo"), QString::number(Settings.PristiCislo));
+    };
+
+    // The sale takes the number it was started with; the sequence moves on
+    // only when a new sale is stored. The store is written before the row:
+    // a failure after it skips a number but never gives one twice.
+    TableEET->events.beforePost = [this](Table &t) {
+        if (t.state() != DatasetState::Insert)
+            return;
+        ++Settings.PristiCislo;
+        const QString key = settings::companyKey(Settings.DataBase);
+        try {
+            Store->createKey(key);
+        } catch (const core::Error &) {
+            throw core::Error(settings::kRegistryOpenFailed.toString());
+        }
+        Store->writeInteger(key, QStringLiteral("PristiCislo"), Settings.PristiCislo);
+    };
+
+    // The items go with their sale, in the same transaction; their stock is
+    // not given back.
+    TableEET->events.beforeDelete = [this](Table &t) {
+        data::Query &q = Query;
+        QueryCloser closer(q);
+        q.setSql(QStringLiteral("delete from PolPokladnaEET where IdPokladnaEET = ?"), {t.key()});
+        q.execSql();
+    };
+}
+
+void TDataEET::installItemRules()
+{
+    auto rememberItem = [this](Table &t) {
+        RememberedQuantity = t.asFloat(QStringLiteral("Mnozstvi"));
+        RememberedCard = t.asInteger(QStringLiteral("IdSkladEET"));
+    };
+    TablePolEET->events.onNewRecord = [this](Table &t) {
+        t.setValue(QStringLiteral("Mnozstvi"), 1.0);
+        t.setValue(QStringLiteral("MJ"), kUnitDefault);
+        t.setValue(QStringLiteral("CenaJedn"), 0.0);
+        t.setValue(QStringLiteral("Cena"), 0.0);
+        t.setValue(QStringLiteral("Typ"), defaultTyp(Settings.PlatceDPH));
+    };
+    TablePolEET->events.beforeInsert = [this](Table &) {
+        RememberedQuantity = 0;
+        RememberedCard = 0;
+    };
+    TablePolEET->events.beforeEdit = rememberItem;
+    TablePolEET->events.afterEdit = [this](Table &) { RecalcSaleTotals(); };
+    TablePolEET->events.afterPost = [this](Table &t) {
+        RecalcSaleTotals();
+        AdjustStock(false, t.asFloat(QStringLiteral("Mnozstvi")));
+    };
+    TablePolEET->events.beforeDelete = rememberItem;
+    TablePolEET->events.afterDelete = [this](Table &) {
+        RecalcSaleTotals();
+        AdjustStock(true);
+    };
+}
+
+void TDataEET::installStockRules()
+{
+    auto typDefault = [this](Table &t) { t.setValue(QStringLiteral("Typ"), defaultTyp(Settings.PlatceDPH)); };
+    TableCenikEET->events.onNewRecord = [=](Table &t) {
+        t.setValue(QStringLiteral("Cena"), 0.0);
+        t.setValue(QStringLiteral("MJ"), kUnitDefault);
+        typDefault(t);
+    };
+    TableSkladEET->events.onNewRecord = [=](Table &t) {
+        for (const char *c : {"ProdCena1", "ProdCena2", "ProdCena3", "ProdCena4", "ProdCena5", "NaSkl", "MinMnoz",
+                              "MaxMnoz", "Inventura"})
+            t.setValue(QString::fromLatin1(c), 0.0);
+        t.setValue(QStringLiteral("MJ"), kUnitDefault);
+        typDefault(t);
+    };
+
+    auto rememberReceipt = [this](Table &t) {
+        RememberedQuantity = -t.asFloat(QStringLiteral("Mnozstvi"));
+        RememberedCard = t.asInteger(QStringLiteral("IdSkladEET"));
+    };
+    TablePrijemEET->events.onNewRecord = [this](Table &t) {
+        const Table &card = *TableSkladEET;
+        t.setValue(QStringLiteral("IdSkladEET"), card.value(QStringLiteral("IdSkladEET")));
+        t.setValue(QStringLiteral("Číslo"), card.value(QStringLiteral("Cislo")));
+        t.setValue(QStringLiteral("Název"), card.value(QStringLiteral("Nazev")));
+        t.setValue(QStringLiteral("Datum"), LastReceiptDate);
+        t.setValue(QStringLiteral("Mnozstvi"), 0.0);
+        t.setValue(QStringLiteral("Cena"), 0.0);
+    };
+    TablePrijemEET->events.beforeInsert = [this](Table &) {
+        RememberedQuantity = 0;
+        RememberedCard = TableSkladEET->isOpen() ? TableSkladEET->asInteger(QStringLiteral("IdSkladEET")) : 0;
+    };
+    TablePrijemEET->events.beforeEdit = rememberReceipt;
+    TablePrijemEET->events.afterPost = [this](Table &t) {
+        AdjustStock(false, -t.asFloat(QStringLiteral("Mnozstvi")));
+        LastReceiptDate = t.asDateTime(QStringLiteral("Datum"));
+    };
+    TablePrijemEET->events.beforeDelete = rememberReceipt;
+    TablePrijemEET->events.afterDelete = [this](Table &) { AdjustStock(true); };
+}
+
+void TDataEET::RecalcSaleTotals()
+{
+    Table &sale = *TableEET;
+    if (!sale.asString(QStringLiteral("BKP")).isEmpty())
+        return;
+
+    // The column each VAT class letter adds to; other letters add to the
+    // total only.
+    static const QList<QPair<QChar, QString>> columns = {
+        {u'A', QStringLiteral("Zaklad1")},    {u'B', QStringLiteral("Zaklad2")},
+        {u'C', QStringLiteral("Zaklad3")},    {u'D', QStringLiteral("Osvobozeno")},
+        {u'E', QStringLiteral("CestSluzba")}, {u'F', QStringLiteral("PouzZbozi1")},
+        {u'G', QStringLiteral("PouzZbozi2")}, {u'H', QStringLiteral("PouzZbozi3")},
+        {u'I', QStringLiteral("KNaslCerpani")}, {u'J', QStringLiteral("NaslCerpani")},
+    };
+    QHash<QString, core::Money> amounts;
+    for (const auto &c : columns)
+        amounts.insert(c.second, core::Money());
+    core::Money total;
+    {
+        data::Query &q = Query;
+        QueryCloser closer(q);
+        q.setSql(QStringLiteral("select Typ, sum(Cena) as Cena from PolPokladnaEET where IdPokladnaEET = ? group by Typ"),
+                 {sale.key()});
+        for (q.open(); !q.eof(); q.next()) {
+            const QString typ = q.value(0).toString();
+            const core::Money sum = core::Money::fromDouble(q.value(1).toDouble());
+            for (const auto &c : columns) {
+                if (!typ.isEmpty() && typ[0] == c.first) {
+                    amounts[c.second] += sum;
+                    break;
+                }
+            }
+            total += sum;
+        }
+    }
+
+    if (!sale.isEditing())
+        sale.edit();
+    QStringList assignments;
+    QVariantList values;
+    for (const auto &c : columns) {
+        sale.setMoney(c.second, amounts[c.second]);
+        assignments << QStringLiteral("%1 = ?").arg(c.second);
+        values << amounts[c.second].toDouble();
+    }
+    sale.setMoney(QStringLiteral("Celkem"), total);
+    // Inside a post or delete: store the new amounts with the change.
+    if (ConnectionEET.transactionDepth() > 0 && sale.key().isValid() && !sale.key().isNull()) {
+        assignments << QStringLiteral("Celkem = ?");
+        values << total.toDouble() << sale.key();
+        data::Query &q = Query;
+        QueryCloser closer(q);
+        q.setSql(QStringLiteral("update PokladnaEET set %1 where IdPokladnaEET = ?").arg(assignments.join(QStringLiteral(", "))),
+                 values);
+        q.execSql();
+    }
+}
+
+void TDataEET::AdjustStock(bool deleted, double newQuantity)
+{
+    if (RememberedCard <= 0)
+        return;
+    // NaSkl + remembered when deleted, else NaSkl - (new - remembered): one
+    // statement, so no change of the same card can slip in between.
+    const double change = deleted ? RememberedQuantity : -(newQuantity - RememberedQuantity);
+    {
+        data::Query &q = Query;
+        QueryCloser closer(q);
+        q.setSql(QStringLiteral("update SkladEET set NaSkl = coalesce(NaSkl, 0) + ? where IdSkladEET = ?"),
+                 {change, RememberedCard});
+        q.execSql();
+    }
+    if (TableSkladEET->isOpen() && !TableSkladEET->isEditing())
+        TableSkladEET->refresh();
 }
 
 } // namespace kasolka::data

@@ -9,6 +9,10 @@
 #include <QDateTime>
 #include <QObject>
 
+namespace kasolka::settings {
+class UserStore;
+}
+
 namespace kasolka::data {
 
 // The data module: the one connection, the five table objects, the shared
@@ -46,8 +50,34 @@ public:
     // Registration with EET from the operator's screens is switched off.
     bool SendingSuspended = true;
 
-    // Default date of a new goods receipt.
+    // The per-user store the settings and the document sequence live in.
+    settings::UserStore *Store = nullptr;
+
+    // State of the stock rules: the card a pending item or receipt change
+    // moves (0 or less: none) and its quantity before the change (the
+    // negated quantity for a receipt; 0 for a new row).
+    int RememberedCard = 0;
+    double RememberedQuantity = 0;
+
+    // Default date of a new goods receipt: today at start, afterwards the
+    // date of the last receipt posted.
     QDateTime LastReceiptDate;
+
+    // Default VAT class texts and unit of new rows.
+    static QString defaultTyp(bool platceDPH);
+    static const QString kUnitDefault;
+
+    // Recomputes the current sale's amounts from its items, unless the sale
+    // has a BKP; leaves the sale in edit state. The amounts are also written
+    // to the stored sale at once, inside the change that called this, so the
+    // database never holds items that disagree with their sale. DPH1-DPH3
+    // are not touched.
+    void RecalcSaleTotals();
+
+    // Moves the remembered card's quantity: back by RememberedQuantity for
+    // a deleted row, otherwise out by the increase of `newQuantity` over
+    // RememberedQuantity. One atomic change of the stored quantity.
+    void AdjustStock(bool deleted, double newQuantity = 0);
 
     // Loads the settings of the company in `companyFolder` into Settings,
     // filling its registry key first when it was never filled.
@@ -78,6 +108,10 @@ public:
     SaleActions SaleActionStates() const;
 
 private:
+    void installRules();
+    void installSaleRules();
+    void installItemRules();
+    void installStockRules();
     Table *addTable(const TableDef &def, const QString &word, DataSource **source);
     void installCalculatedColumns();
 };

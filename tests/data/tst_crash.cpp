@@ -1,0 +1,78 @@
+#include "data/tdataeet.h"
+#include "settings/userstore.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using namespace kasolka;
+
+// A till can lose power at any moment. Kill a process that posts items with
+// stock at random moments, and check after each kill that every card's
+// quantity and every sale's total agree with the items stored.
+class TstCrash : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void killedWhilePostingLeavesConsistentData();
+};
+
+void TstCrash::killedWhilePostingLeavesConsistentData()
+{
+    QTemporaryDir root;
+    qputenv("KASOLKA_DATA_ROOT", root.path().toUtf8());
+    qputenv("KASOLKA_CONFIG_HOME", root.path().toUtf8());
+    const QString folder = root.path() + QStringLiteral("/CRASH");
+    QDir().mkpath(folder);
+    const QString storePath = root.path() + QStringLiteral("/user.reg");
+    const QString child = QCoreApplication::applicationDirPath() + QStringLiteral("/tst_data_crashchild");
+
+    QRandomGenerator random(20240501);
+    int sales = 0;
+    for (int round = 0; round < 8; ++round) {
+        QProcess p;
+        p.start(child, {folder, storePath});
+        QVERIFY2(p.waitForReadyRead(20000), "the child did not start");
+        QVERIFY(p.readAll().contains("ready"));
+        QTest::qSleep(20 + int(random.bounded(200)));
+        p.kill();
+        p.waitForFinished();
+
+        settings::UserStore store(storePath);
+        data::TDataEET dm;
+        dm.Store = &store;
+        dm.OpenCompany(folder);
+        auto &c = dm.ConnectionEET;
+
+        QSqlQuery cards = c.exec(QStringLiteral(
+            "SELECT s.IdSkladEET, s.NaSkl, (SELECT COALESCE(SUM(p.Mnozstvi), 0) FROM PolPokladnaEET p "
+            "WHERE p.IdSkladEET = s.IdSkladEET) FROM SkladEET s"));
+        int cardCount = 0;
+        while (cards.next()) {
+            ++cardCount;
+            QCOMPARE(cards.value(1).toDouble() + cards.value(2).toDouble(), 100000.0);
+        }
+        QCOMPARE(cardCount, 3);
+
+        QSqlQuery totals = c.exec(QStringLiteral(
+            "SELECT k.IdPokladnaEET, k.Celkem, (SELECT COALESCE(SUM(p.Cena), 0) FROM PolPokladnaEET p "
+            "WHERE p.IdPokladnaEET = k.IdPokladnaEET) FROM PokladnaEET k"));
+        while (totals.next()) {
+            QVERIFY2(std::abs(totals.value(1).toDouble() - totals.value(2).toDouble()) < 0.00005,
+                     qPrintable(QStringLiteral("sale %1: %2 against items %3")
+                                    .arg(totals.value(0).toInt())
+                                    .arg(totals.value(1).toDouble())
+                                    .arg(totals.value(2).toDouble())));
+        }
+        sales = int(dm.TableEET->recordCount());
+    }
+    QVERIFY2(sales > 0, "no sale was stored before the kills");
+}
+
+QTEST_GUILESS_MAIN(TstCrash)
+#include "tst_crash.moc"

@@ -1,0 +1,427 @@
+#include "core/error.h"
+#include "data/tdataeet.h"
+#include "settings/companysettings.h"
+#include "settings/userstore.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kasolka;
+using core::Money;
+using data::Table;
+
+namespace {
+
+Money units(double v)
+{
+    return Money::fromDouble(v);
+}
+
+} // namespace
+
+class TstSaleRules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void newRowsGetTheirDefaults_data();
+    void newRowsGetTheirDefaults();
+    void numbering();
+    void numberingRefusedWhenTheStoreFails();
+    void itemStockSequence();
+    void receiptStockSequence();
+    void manualItemLeavesCardsAlone();
+    void totalsByClassLetter_data();
+    void totalsByClassLetter();
+    void totalsAreStoredWithTheItem();
+    void saleWithBkpKeepsItsAmounts();
+    void deletingASaleRemovesItemsNotStock();
+    void saleEditable_data();
+    void saleEditable();
+    void actionStatesFollowTheSale();
+
+private:
+    int addCard(double naSkl);
+    void addSale();
+    void addItem(double mnozstvi, double cena, const QString &typ = QStringLiteral("A Základní sazba"), int card = 0);
+    double naSkl(int card);
+
+    QTemporaryDir m_root;
+    std::unique_ptr<settings::UserStore> m_store;
+    std::unique_ptr<data::TDataEET> m_data;
+    QString m_folder;
+};
+
+void TstSaleRules::initTestCase()
+{
+    qputenv("KASOLKA_DATA_ROOT", m_root.path().toUtf8());
+    qputenv("KASOLKA_CONFIG_HOME", (m_root.path() + QStringLiteral("/config")).toUtf8());
+    qputenv("KASOLKA_PROGRAM_DIR", (m_root.path() + QStringLiteral("/program")).toUtf8());
+}
+
+void TstSaleRules::init()
+{
+    static int n = 0;
+    const QString name = QStringLiteral("FIRMA%1").arg(++n);
+    m_folder = m_root.path() + u'/' + name;
+    QDir().mkpath(m_folder);
+    m_store = std::make_unique<settings::UserStore>(m_root.path() + QStringLiteral("/store%1.reg").arg(n));
+    m_data = std::make_unique<data::TDataEET>();
+    m_data->Store = m_store.get();
+    m_data->LoadCompanySettings(m_folder);
+    m_data->Settings.DataBase = name;
+    m_data->OpenCompany(m_folder);
+}
+
+void TstSaleRules::cleanup()
+{
+    m_data.reset();
+    m_store.reset();
+}
+
+int TstSaleRules::addCard(double quantity)
+{
+    Table *card = m_data->TableSkladEET;
+    card->append();
+    card->setValue(QStringLiteral("Cislo"), QStringLiteral("K%1").arg(card->recordCount()));
+    card->setValue(QStringLiteral("Nazev"), QStringLiteral("Mouka"));
+    card->setValue(QStringLiteral("NaSkl"), quantity);
+    card->post();
+    return card->key().toInt();
+}
+
+double TstSaleRules::naSkl(int card)
+{
+    Table *t = m_data->TableSkladEET;
+    t->refresh();
+    if (!t->gotoKey(card))
+        return -1;
+    return t->asFloat(QStringLiteral("NaSkl"));
+}
+
+void TstSaleRules::addSale()
+{
+    m_data->TableEET->append();
+    m_data->TableEET->post();
+}
+
+void TstSaleRules::addItem(double mnozstvi, double cena, const QString &typ, int card)
+{
+    Table *item = m_data->TablePolEET;
+    item->append();
+    if (card > 0) {
+        m_data->RememberedCard = card; // as the sale window does for a stock pick
+        item->setValue(QStringLiteral("IdSkladEET"), card);
+    }
+    item->setValue(QStringLiteral("Mnozstvi"), mnozstvi);
+    item->setValue(QStringLiteral("Cena"), cena);
+    item->setValue(QStringLiteral("Typ"), typ);
+    item->post();
+}
+
+void TstSaleRules::newRowsGetTheirDefaults_data()
+{
+    QTest::addColumn<bool>("platce");
+    QTest::addColumn<int>("rezim");
+    QTest::newRow("payer, normal mode") << true << 0;
+    QTest::newRow("non-payer, simplified mode") << false << 1;
+    QTest::newRow("payer, unknown mode") << true << 2;
+}
+
+void TstSaleRules::newRowsGetTheirDefaults()
+{
+    QFETCH(bool, platce);
+    QFETCH(int, rezim);
+    m_data->Settings.PlatceDPH = platce;
+    m_data->Settings.Rezim = rezim;
+    const QString typ = platce ? QStringLiteral("A Základní sazba") : QStringLiteral("Z BEZ DPH");
+
+    Table *sale = m_data->TableEET;
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    sale->append();
+    QCOMPARE(sale->asBoolean(QStringLiteral("ZjednRezim")), rezim == 1);
+    QCOMPARE(sale->asBoolean(QStringLiteral("PrvniZaslani")), true);
+    QCOMPARE(sale->asBoolean(QStringLiteral("CenaSDPH")), true);
+    QCOMPARE(sale->asBoolean(QStringLiteral("Overeno")), false);
+    QVERIFY(sale->asDateTime(QStringLiteral("Datum")) >= before);
+    QCOMPARE(sale->asMoney(QStringLiteral("Celkem")), Money());
+    QVERIFY(sale->isNull(QStringLiteral("BKP")));
+    sale->post();
+
+    Table *item = m_data->TablePolEET;
+    item->append();
+    QCOMPARE(item->asFloat(QStringLiteral("Mnozstvi")), 1.0);
+    QCOMPARE(item->asString(QStringLiteral("MJ")), QStringLiteral("ks"));
+    QCOMPARE(item->asString(QStringLiteral("Typ")), typ);
+    QCOMPARE(item->asInteger(QStringLiteral("IdPokladnaEET")), sale->key().toInt());
+    item->cancel();
+
+    m_data->TableCenikEET->append();
+    QCOMPARE(m_data->TableCenikEET->asString(QStringLiteral("Typ")), typ);
+    QCOMPARE(m_data->TableCenikEET->asString(QStringLiteral("MJ")), QStringLiteral("ks"));
+    m_data->TableCenikEET->cancel();
+
+    const int card = addCard(0);
+    QCOMPARE(m_data->TableSkladEET->asString(QStringLiteral("Typ")), typ);
+    QCOMPARE(m_data->TableSkladEET->asMoney(QStringLiteral("ProdCena5")), Money());
+
+    // A receipt copies the card as it is now, and dates itself by the last one.
+    Table *receipt = m_data->TablePrijemEET;
+    receipt->append();
+    QCOMPARE(receipt->asInteger(QStringLiteral("IdSkladEET")), card);
+    QCOMPARE(receipt->asString(QStringLiteral("Název")), QStringLiteral("Mouka"));
+    QCOMPARE(receipt->asDateTime(QStringLiteral("Datum")), QDateTime(QDate::currentDate(), QTime(0, 0)));
+    receipt->setValue(QStringLiteral("Datum"), QDateTime(QDate(2024, 2, 3), QTime(0, 0)));
+    receipt->post();
+    receipt->append();
+    QCOMPARE(receipt->asDateTime(QStringLiteral("Datum")), QDateTime(QDate(2024, 2, 3), QTime(0, 0)));
+    receipt->cancel();
+}
+
+void TstSaleRules::numbering()
+{
+    m_data->Settings.PristiCislo = 41;
+    const QString key = settings::companyKey(m_data->Settings.DataBase);
+    Table *sale = m_data->TableEET;
+
+    sale->append();
+    QCOMPARE(sale->asString(QStringLiteral("Cislo")), QStringLiteral("41"));
+    sale->cancel(); // abandoned: the number is not used up
+    QCOMPARE(m_data->Settings.PristiCislo, 41);
+
+    sale->append();
+    QCOMPARE(sale->asString(QStringLiteral("Cislo")), QStringLiteral("41"));
+    sale->post();
+    QCOMPARE(m_data->Settings.PristiCislo, 42);
+    QCOMPARE(m_store->readInteger(key, QStringLiteral("PristiCislo")), 42);
+
+    // Editing a posted sale does not count.
+    sale->edit();
+    sale->setValue(QStringLiteral("Cislo"), QStringLiteral("X"));
+    sale->post();
+    QCOMPARE(m_store->readInteger(key, QStringLiteral("PristiCislo")), 42);
+    sale->append();
+    QCOMPARE(sale->asString(QStringLiteral("Cislo")), QStringLiteral("42"));
+    sale->cancel();
+}
+
+void TstSaleRules::numberingRefusedWhenTheStoreFails()
+{
+    // A store whose folder is a file cannot be written.
+    QFile blocker(m_root.path() + QStringLiteral("/blocker"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    settings::UserStore broken(blocker.fileName() + QStringLiteral("/user.reg"));
+    m_data->Store = &broken;
+    m_data->Settings.PristiCislo = 7;
+
+    Table *sale = m_data->TableEET;
+    sale->append();
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        try {
+            sale->post();
+            QFAIL("the post went through");
+        } catch (const core::Error &e) {
+            QCOMPARE(e.message(), QStringLiteral("Nepodařilo se otevřít registr"));
+        }
+        QCOMPARE(m_data->Settings.PristiCislo, 7 + attempt);
+        QCOMPARE(sale->state(), data::DatasetState::Insert);
+    }
+    sale->cancel();
+    QCOMPARE(sale->recordCount(), 0);
+}
+
+void TstSaleRules::itemStockSequence()
+{
+    const int card = addCard(10);
+    addSale();
+    addItem(2, 20, QStringLiteral("A Základní sazba"), card);
+    QCOMPARE(naSkl(card), 8.0);
+
+    Table *item = m_data->TablePolEET;
+    item->edit();
+    item->setValue(QStringLiteral("Mnozstvi"), 5.0);
+    item->post();
+    QCOMPARE(naSkl(card), 5.0);
+
+    item->remove();
+    QCOMPARE(naSkl(card), 10.0);
+}
+
+void TstSaleRules::receiptStockSequence()
+{
+    const int card = addCard(10);
+    Table *receipt = m_data->TablePrijemEET;
+    receipt->append();
+    receipt->setValue(QStringLiteral("Mnozstvi"), 4.0);
+    receipt->post();
+    QCOMPARE(naSkl(card), 14.0);
+
+    receipt->edit();
+    receipt->setValue(QStringLiteral("Mnozstvi"), 6.0);
+    receipt->post();
+    QCOMPARE(naSkl(card), 16.0);
+
+    receipt->remove();
+    QCOMPARE(naSkl(card), 10.0);
+}
+
+void TstSaleRules::manualItemLeavesCardsAlone()
+{
+    const int first = addCard(10);
+    const int second = addCard(10);
+    addSale();
+    addItem(1, 10, QStringLiteral("A Základní sazba"), first);
+    addItem(3, 30); // typed by hand: no card
+    QCOMPARE(naSkl(first), 9.0);
+    QCOMPARE(naSkl(second), 10.0);
+}
+
+void TstSaleRules::totalsByClassLetter_data()
+{
+    QTest::addColumn<QString>("typ");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("A") << "A Základní sazba" << "Zaklad1";
+    QTest::newRow("B") << "B Snížená sazba 1" << "Zaklad2";
+    QTest::newRow("C") << "C Snížená sazba 2" << "Zaklad3";
+    QTest::newRow("D") << "D Osvobozeno" << "Osvobozeno";
+    QTest::newRow("E") << "E Cestovní služba" << "CestSluzba";
+    QTest::newRow("F") << "F Použité zboží základní" << "PouzZbozi1";
+    QTest::newRow("G") << "G Použité zboží snížená 1" << "PouzZbozi2";
+    QTest::newRow("H") << "H Použité zboží snížená 2" << "PouzZbozi3";
+    QTest::newRow("I") << "I K následnému čerpání" << "KNaslCerpani";
+    QTest::newRow("J") << "J Následné čerpání" << "NaslCerpani";
+    QTest::newRow("Z: total only") << "Z BEZ DPH" << "";
+    QTest::newRow("empty: total only") << "" << "";
+    QTest::newRow("lower case: total only") << "a základní" << "";
+}
+
+void TstSaleRules::totalsByClassLetter()
+{
+    QFETCH(QString, typ);
+    QFETCH(QString, column);
+    addSale();
+    Table *sale = m_data->TableEET;
+    sale->edit();
+    sale->setMoney(QStringLiteral("DPH1"), units(3.21));
+    sale->post();
+
+    addItem(1, 100, QStringLiteral("A Základní sazba"));
+    addItem(1, 12.34, typ);
+    addItem(1, 0.01, typ);
+    const Money expected = column.isEmpty() ? Money() : units(12.35);
+    for (const char *c : {"Zaklad2", "Zaklad3", "Osvobozeno", "CestSluzba", "PouzZbozi1", "PouzZbozi2", "PouzZbozi3",
+                          "KNaslCerpani", "NaslCerpani"}) {
+        const QString name = QString::fromLatin1(c);
+        QCOMPARE(sale->asMoney(name), name == column ? expected : Money());
+    }
+    QCOMPARE(sale->asMoney(QStringLiteral("Zaklad1")), units(100) + (column == QLatin1String("Zaklad1") ? expected : Money()));
+    QCOMPARE(sale->asMoney(QStringLiteral("Celkem")), units(112.35));
+    QCOMPARE(sale->asMoney(QStringLiteral("DPH1")), units(3.21));
+    QVERIFY(sale->isEditing());
+}
+
+void TstSaleRules::totalsAreStoredWithTheItem()
+{
+    // Items of 100 (A), 50 (F) and 30 (Z): the stored sale agrees with its
+    // items as soon as each item is stored, before the sale is posted.
+    addSale();
+    addItem(1, 100, QStringLiteral("A Základní sazba"));
+    addItem(1, 50, QStringLiteral("F Použité zboží základní"));
+    addItem(1, 30, QStringLiteral("Z BEZ DPH"));
+    Table *sale = m_data->TableEET;
+    const QVariant key = sale->key();
+    sale->cancel(); // drop the edit: what is stored counts
+    QVERIFY(sale->gotoKey(key));
+    QCOMPARE(sale->asMoney(QStringLiteral("Zaklad1")), units(100));
+    QCOMPARE(sale->asMoney(QStringLiteral("PouzZbozi1")), units(50));
+    QCOMPARE(sale->asMoney(QStringLiteral("Celkem")), units(180));
+}
+
+void TstSaleRules::saleWithBkpKeepsItsAmounts()
+{
+    addSale();
+    addItem(1, 100);
+    Table *sale = m_data->TableEET;
+    sale->setValue(QStringLiteral("BKP"), QStringLiteral("-"));
+    sale->post();
+    addItem(1, 50);
+    QCOMPARE(sale->asMoney(QStringLiteral("Celkem")), units(100));
+    m_data->TablePolEET->first();
+    m_data->TablePolEET->remove();
+    QCOMPARE(sale->asMoney(QStringLiteral("Celkem")), units(100));
+}
+
+void TstSaleRules::deletingASaleRemovesItemsNotStock()
+{
+    const int first = addCard(10);
+    const int second = addCard(10);
+    addSale();
+    addItem(2, 20, QStringLiteral("A Základní sazba"), first);
+    addItem(3, 30, QStringLiteral("A Základní sazba"), second);
+    Table *sale = m_data->TableEET;
+    sale->post();
+    sale->remove();
+    QCOMPARE(sale->recordCount(), 0);
+    QSqlQuery q = m_data->ConnectionEET.exec(QStringLiteral("SELECT COUNT(*) FROM PolPokladnaEET"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
+    QCOMPARE(naSkl(first), 8.0);
+    QCOMPARE(naSkl(second), 7.0);
+}
+
+void TstSaleRules::saleEditable_data()
+{
+    QTest::addColumn<QString>("bkp");
+    QTest::addColumn<bool>("rejected");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<bool>("editable");
+    QTest::newRow("no BKP") << "" << false << false << true;
+    QTest::newRow("rejected, never accepted") << "abc" << true << false << true;
+    QTest::newRow("printed while suspended") << "-" << false << false << false;
+    QTest::newRow("accepted") << "abc" << false << true << false;
+    QTest::newRow("rejected, then accepted") << "abc" << true << true << false;
+}
+
+void TstSaleRules::saleEditable()
+{
+    QFETCH(QString, bkp);
+    QFETCH(bool, rejected);
+    QFETCH(bool, accepted);
+    QFETCH(bool, editable);
+    Table *sale = m_data->TableEET;
+    sale->append();
+    sale->setValue(QStringLiteral("BKP"), bkp);
+    if (rejected)
+        sale->setValue(QStringLiteral("DatumOdmitnuti"), QDateTime::currentDateTime());
+    if (accepted)
+        sale->setValue(QStringLiteral("DatumPrijeti"), QDateTime::currentDateTime());
+    sale->post();
+    QCOMPARE(m_data->SaleEditable(), editable);
+    QCOMPARE(m_data->SaleActionStates().zrus, editable);
+}
+
+void TstSaleRules::actionStatesFollowTheSale()
+{
+    Table *sale = m_data->TableEET;
+    sale->append();
+    sale->setValue(QStringLiteral("FIK"), QStringLiteral("fik-1"));
+    sale->post();
+    QCOMPARE(m_data->SaleActionStates().odeslat, false);
+    sale->append();
+    sale->post();
+    QCOMPARE(m_data->SaleActionStates().odeslat, true);
+    QCOMPARE(m_data->SaleActionStates().zrusFiltr, false);
+    sale->setFilter(QStringLiteral("Cislo >= ?"), {QStringLiteral("0")});
+    sale->setFiltered(true);
+    QCOMPARE(m_data->SaleActionStates().zrusFiltr, true);
+}
+
+QTEST_GUILESS_MAIN(TstSaleRules)
+#include "tst_salerules.moc"
