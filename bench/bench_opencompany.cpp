@@ -1,16 +1,21 @@
-// Opening a company and standing on its newest sale must cost the same
-// whether the company has a thousand sales or a million.
+// Opening a company and showing its sales list on the newest sale must cost
+// the same whether the company has a thousand sales or a million.
 //
 //   bench_opencompany [N ...]        fill companies (cached under
 //                                    KASOLKA_BENCH_DIR, default ./bench-data)
 //                                    and measure each in a fresh process
 //   bench_opencompany --open FOLDER  (child) open, report time and peak memory
 //
+// Measured: OpenCompany (which stands on the newest sale), then the list
+// model of the main window finding that row and reading the 40 rows a
+// screen shows above it.
+//
 // Prints the figures for each N and the ratios of the largest to the
 // smallest. Target: both ratios <= 1.2.
 
 #include "core/paths.h"
 #include "data/connection.h"
+#include "data/tablemodel.h"
 #include "data/tdataeet.h"
 
 #include <QCoreApplication>
@@ -94,8 +99,16 @@ int childOpen(const QString &folder)
         QElapsedTimer timer;
         timer.start();
         module.OpenCompany(folder);
+        data::TableModel list(module.TableEET);
+        list.setColumns({{QStringLiteral("Cislo"), {}}, {QStringLiteral("Datum"), {}}, {QStringLiteral("Text"), {}},
+                         {QStringLiteral("Celkem"), {}}, {QStringLiteral("ZakladTisk1"), {}}});
+        const int current = list.currentRow();
+        for (int r = std::max(0, current - 40); r <= current; ++r) {
+            for (int c = 0; c < list.columnCount(); ++c)
+                list.data(list.index(r, c), Qt::DisplayRole);
+        }
         times.push_back(timer.nsecsElapsed() / 1e6);
-        if (module.TableEET->isEmpty())
+        if (module.TableEET->isEmpty() || current != list.rowCount() - 1)
             return 2;
         module.CloseCompany();
     }
@@ -151,7 +164,7 @@ int main(int argc, char *argv[])
             return 1;
         }
         results.append({n, parts[0].toDouble(), parts[1].toLong()});
-        std::printf("N=%-8lld OpenCompany + last sale: %8.3f ms   peak memory: %7.1f MB\n",
+        std::printf("N=%-8lld OpenCompany + list on newest sale: %8.3f ms   peak memory: %7.1f MB\n",
                     static_cast<long long>(n), results.last().ms, results.last().kb / 1024.0);
     }
     if (results.size() >= 2) {

@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "core/text.h"
 #include "data/companyschema.h"
+#include "data/vatclass.h"
 #include "settings/userstore.h"
 
 #include <QLocale>
@@ -156,7 +157,7 @@ const QString TDataEET::kUnitDefault = QStringLiteral("ks");
 
 QString TDataEET::defaultTyp(bool platceDPH)
 {
-    return platceDPH ? QStringLiteral("A Základní sazba") : QStringLiteral("Z BEZ DPH");
+    return defaultVatClass(platceDPH);
 }
 
 void TDataEET::installRules()
@@ -284,18 +285,11 @@ void TDataEET::RecalcSaleTotals()
     if (!sale.asString(QStringLiteral("BKP")).isEmpty())
         return;
 
-    // The column each VAT class letter adds to; other letters add to the
-    // total only.
-    static const QList<QPair<QChar, QString>> columns = {
-        {u'A', QStringLiteral("Zaklad1")},    {u'B', QStringLiteral("Zaklad2")},
-        {u'C', QStringLiteral("Zaklad3")},    {u'D', QStringLiteral("Osvobozeno")},
-        {u'E', QStringLiteral("CestSluzba")}, {u'F', QStringLiteral("PouzZbozi1")},
-        {u'G', QStringLiteral("PouzZbozi2")}, {u'H', QStringLiteral("PouzZbozi3")},
-        {u'I', QStringLiteral("KNaslCerpani")}, {u'J', QStringLiteral("NaslCerpani")},
-    };
     QHash<QString, core::Money> amounts;
-    for (const auto &c : columns)
-        amounts.insert(c.second, core::Money());
+    for (const VatClass &c : vatClasses()) {
+        if (!c.column.isEmpty())
+            amounts.insert(c.column, core::Money());
+    }
     core::Money total;
     {
         data::Query &q = Query;
@@ -303,14 +297,10 @@ void TDataEET::RecalcSaleTotals()
         q.setSql(QStringLiteral("select Typ, sum(Cena) as Cena from PolPokladnaEET where IdPokladnaEET = ? group by Typ"),
                  {sale.key()});
         for (q.open(); !q.eof(); q.next()) {
-            const QString typ = q.value(0).toString();
             const core::Money sum = core::Money::fromDouble(q.value(1).toDouble());
-            for (const auto &c : columns) {
-                if (!typ.isEmpty() && typ[0] == c.first) {
-                    amounts[c.second] += sum;
-                    break;
-                }
-            }
+            const QString column = vatColumn(q.value(0).toString());
+            if (!column.isEmpty())
+                amounts[column] += sum;
             total += sum;
         }
     }
@@ -319,10 +309,10 @@ void TDataEET::RecalcSaleTotals()
         sale.edit();
     QStringList assignments;
     QVariantList values;
-    for (const auto &c : columns) {
-        sale.setMoney(c.second, amounts[c.second]);
-        assignments << QStringLiteral("%1 = ?").arg(c.second);
-        values << amounts[c.second].toDouble();
+    for (auto it = amounts.cbegin(); it != amounts.cend(); ++it) {
+        sale.setMoney(it.key(), it.value());
+        assignments << QStringLiteral("%1 = ?").arg(it.key());
+        values << it.value().toDouble();
     }
     sale.setMoney(QStringLiteral("Celkem"), total);
     // Inside a post or delete: store the new amounts with the change.

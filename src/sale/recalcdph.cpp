@@ -3,7 +3,7 @@
 #include "core/money.h"
 #include "data/tdataeet.h"
 #include "sale/vat.h"
-#include "sale/vatclass.h"
+#include "data/vatclass.h"
 
 #include <QStringList>
 
@@ -39,7 +39,7 @@ void RecalcDPH(data::TDataEET &dm, bool force, DPHDirtyFlags &DPHDirty, QDate to
         const Money gross = sale.asMoney(QStringLiteral("Zaklad%1").arg(n));
         Money vat;
         if (magnitude(gross) > kVatThreshold)
-            vat = ComputeDPH(gross, vatRatePercent(dm.Settings, n) / 100, today, kSaleRounding);
+            vat = ComputeDPH(gross, data::vatRatePercent(dm.Settings, n) / 100, today, kSaleRounding);
         sale.setMoney(dphColumn, vat);
         dirty = false;
     }

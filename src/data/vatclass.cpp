@@ -1,8 +1,8 @@
-#include "sale/vatclass.h"
+#include "data/vatclass.h"
 
 #include "settings/companysettings.h"
 
-namespace kasolka::sale {
+namespace kasolka::data {
 
 const QList<VatClass> &vatClasses()
 {
@@ -75,11 +75,11 @@ double vatRatePercent(const settings::CompanySettings &settings, int rate)
 
 QString vatRateLabel(double percent, const QLocale &locale)
 {
-    // Fifteen significant digits and no thousands separator, as numbers are
-    // written in plain text elsewhere in the program.
+    // A plain number: up to fifteen significant digits, no thousands
+    // separator, no trailing zeros (21 stays "21", not "21,00").
     QLocale plain = locale;
     plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
     return plain.toString(percent, 'g', 15) + u'%';
 }
 
-} // namespace kasolka::sale
+} // namespace kasolka::data

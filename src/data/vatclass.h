@@ -10,7 +10,7 @@ namespace kasolka::settings {
 struct CompanySettings;
 }
 
-namespace kasolka::sale {
+namespace kasolka::data {
 
 // A VAT class. Sale items, price-list rows and stock cards keep the whole
 // label in their column `Typ`; only its first character, the class letter,
@@ -57,4 +57,4 @@ double vatRatePercent(const settings::CompanySettings &settings, int rate);
 // format followed by "%" (21 gives "21%", 12.5 gives "12,5%" in Czech).
 QString vatRateLabel(double percent, const QLocale &locale = QLocale(QLocale::Czech, QLocale::CzechRepublic));
 
-} // namespace kasolka::sale
+} // namespace kasolka::data
