@@ -1,37 +1,61 @@
+#include "app/application.h"
+#include "app/commandline.h"
+#include "app/instancemanager.h"
+#include "app/messageboxes.h"
 #include "app/startup.h"
+#include "app/tmainform.h"
 #include "core/error.h"
 #include "data/tdataeet.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
-#include <QMessageBox>
+#include <cstdio>
+#include <memory>
 
 using namespace kasolka;
 
+namespace {
+
+// An error that ends the start. A batch run has nobody to read a message
+// box, so it only writes the text and ends with -1.
+int startFailed(const core::Error &error, bool batch)
+{
+    if (batch) {
+        std::fprintf(stderr, "%s\n", error.message().toLocal8Bit().constData());
+        return -1;
+    }
+    app::MessageBoxes::error(nullptr, error.message());
+    return 1;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    app::Application application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const app::CommandLine::Batch batch = app::CommandLine::batchRequest(arguments.mid(1));
+
+    app::InstanceManager instances(app::InstanceManager::instanceName(QCoreApplication::applicationFilePath()),
+                                   app::InstanceManager::defaultFolder());
+    try {
+        if (instances.start(arguments) == app::InstanceManager::Outcome::End)
+            return 0;
+    } catch (const core::Error &e) {
+        return startFailed(e, batch.run);
+    }
+
     QApplication::setApplicationName(QStringLiteral("Kasolka"));
 
     try {
         app::Startup::ensureDataRoot();
         data::TDataEET dataModule;
-        app::Startup::openCompany(dataModule, app::Startup::currentCompany());
-
-        QMainWindow window;
-        window.setWindowTitle(app::Startup::mainCaption());
-        window.resize(1002, 675);
-        auto *label = new QLabel(&window);
-        label->setAlignment(Qt::AlignCenter);
-        label->setText(QStringLiteral("Firma %1: %2 tržeb")
-                           .arg(dataModule.Settings.DataBase)
-                           .arg(dataModule.TableEET->recordCount()));
-        window.setCentralWidget(label);
-        window.show();
-        return app.exec();
+        std::unique_ptr<app::TmainForm> window =
+            std::make_unique<app::TmainForm>(dataModule, batch, &instances);
+        window->show();
+        application.exec();
+        const int exitCode = window->ExitCode;
+        window.reset();
+        return exitCode;
     } catch (const core::Error &e) {
-        QMessageBox::critical(nullptr, QStringLiteral("Kasolka"), e.message());
-        return 1;
+        return startFailed(e, batch.run);
     }
 }

@@ -43,10 +43,44 @@ void Startup::openCompany(data::TDataEET &dataModule, const QString &company)
     dataModule.OpenCompany(dataModule.Settings.DataPath);
 }
 
+QString Startup::versionText(int major, int minor, int release)
+{
+    return QStringLiteral("%1.%2%3").arg(major).arg(minor).arg(release);
+}
+
+QString Startup::aboutVersionText(int major, int minor, int release, int build)
+{
+    return QStringLiteral("Verze %1.%2").arg(versionText(major, minor, release)).arg(build);
+}
+
+QString Startup::mainCaption(int major, int minor, int release)
+{
+    return QStringLiteral("Kasolka EET verze ") + versionText(major, minor, release);
+}
+
 QString Startup::mainCaption()
 {
     using namespace core::version;
-    return QStringLiteral("Kasolka EET verze %1.%2%3").arg(kMajor).arg(kMinor).arg(kRelease);
+    return mainCaption(kMajor, kMinor, kRelease);
+}
+
+QString Startup::aboutVersion()
+{
+    using namespace core::version;
+    return aboutVersionText(kMajor, kMinor, kRelease, kBuild);
+}
+
+void Startup::writeExitState(const settings::CompanySettings &s, settings::UserStore &store)
+{
+    store.createKey(globalKey());
+    store.writeString(globalKey(), QStringLiteral("DataBase"), s.DataBase);
+    // Without a name the company key would be the program's own key.
+    if (s.DataBase.isEmpty())
+        throw core::Error(settings::kRegistryOpenFailed.toString());
+    const QString key = settings::companyKey(s.DataBase);
+    store.createKey(key);
+    store.writeInteger(key, QStringLiteral("DPHButton"), s.DPHButton);
+    store.writeBool(key, QStringLiteral("Zadani"), s.Zadani);
 }
 
 } // namespace kasolka::app

@@ -5,10 +5,14 @@
 namespace kasolka::data {
 class TDataEET;
 }
+namespace kasolka::settings {
+struct CompanySettings;
+class UserStore;
+}
 
 namespace kasolka::app {
 
-// The steps of starting the program that need no window.
+// The steps of starting and ending the program that need no window.
 class Startup
 {
 public:
@@ -29,8 +33,24 @@ public:
     // tables; the data module's "DataBase" becomes the company's name.
     static void openCompany(data::TDataEET &dataModule, const QString &company);
 
-    // "Kasolka EET verze 1.62" from the program's version.
+    // "1.62" from 1, 6 and 2: the release is written right after the
+    // minor number, as the program has always shown its version.
+    static QString versionText(int major, int minor, int release);
+    // "Verze 3.05.12" from 3, 0, 5 and 12.
+    static QString aboutVersionText(int major, int minor, int release, int build);
+
+    // "Kasolka EET verze 1.62" from 1, 6 and 2; without arguments from the
+    // program's version.
+    static QString mainCaption(int major, int minor, int release);
     static QString mainCaption();
+    // "Verze 1.62.81" from the program's version.
+    static QString aboutVersion();
+
+    // The state kept for the next start: "DataBase" under the global key,
+    // then "DPHButton" and "Zadani" under the current company's key. Throws
+    // "Nepodařilo se otevřít registr" when a key cannot be opened; what was
+    // written before stays written, the rest is not written.
+    static void writeExitState(const settings::CompanySettings &settings, settings::UserStore &store);
 };
 
 } // namespace kasolka::app

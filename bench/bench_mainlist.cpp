@@ -1,0 +1,144 @@
+// The main window's sales list must show a company's newest sale as
+// quickly with a million sales as with a thousand.
+//
+//   bench_mainlist [N ...]        measure each filled company in a fresh
+//                                 process (companies filled and cached by
+//                                 bench_opencompany under KASOLKA_BENCH_DIR,
+//                                 default ./bench-data)
+//   bench_mainlist --list FOLDER  (child) open the company under the list,
+//                                 report times and peak memory
+//
+// Measured per round: OpenCompany, the list following the table to its
+// newest sale, and the list painted (a grab of the widget, which reads the
+// rows it shows). Also a jump to the middle of the list and one row down
+// from there. Target: the opening ratio <= 1.2.
+
+#include "app/salesgrid.h"
+#include "data/tdataeet.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace kasolka;
+
+namespace {
+
+long peakRssKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+int childList(int argc, char *argv[], const QString &folder)
+{
+    QApplication app(argc, argv);
+    data::TDataEET module;
+    app::SalesGrid grid(module.TableEET);
+    grid.resize(1002, 600);
+    grid.show();
+
+    std::vector<double> open, jump, step;
+    for (int round = 0; round < 7; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        module.OpenCompany(folder);
+        QCoreApplication::processEvents();
+        grid.grab();
+        open.push_back(timer.nsecsElapsed() / 1e6);
+        const int rows = grid.model()->rowCount();
+        if (rows == 0 || grid.currentIndex().row() != rows - 1)
+            return 2;
+
+        timer.restart();
+        grid.scrollTo(grid.model()->index(rows / 2, 0), QAbstractItemView::PositionAtTop);
+        grid.grab();
+        jump.push_back(timer.nsecsElapsed() / 1e6);
+
+        timer.restart();
+        grid.scrollTo(grid.model()->index(rows / 2 + 40, 0), QAbstractItemView::PositionAtTop);
+        grid.grab();
+        step.push_back(timer.nsecsElapsed() / 1e6);
+        module.CloseCompany();
+    }
+    std::printf("%.3f %.3f %.3f %ld\n", median(open), median(jump), median(step), peakRssKb());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && qstrcmp(argv[1], "--list") == 0)
+        return childList(argc, argv, QString::fromLocal8Bit(argv[2]));
+
+    QCoreApplication app(argc, argv);
+    QList<qint64> sizes;
+    for (const QString &a : app.arguments().mid(1))
+        sizes << a.toLongLong();
+    if (sizes.isEmpty())
+        sizes = {1000, 1000000};
+
+    const QString base = QDir(qEnvironmentVariable("KASOLKA_BENCH_DIR", QStringLiteral("bench-data"))).absolutePath();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KASOLKA_DATA_ROOT"), base);
+    env.insert(QStringLiteral("KASOLKA_CONFIG_HOME"), base + QStringLiteral("/config"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    struct Result
+    {
+        qint64 n;
+        double open, jump, step;
+        long kb;
+    };
+    QList<Result> results;
+    for (qint64 n : sizes) {
+        const QString folder = base + QStringLiteral("/N%1").arg(n);
+        if (!QFile::exists(folder + QStringLiteral("/filled"))) {
+            std::fprintf(stderr, "no company with %lld sales in %s: run bench_opencompany %lld first\n",
+                         static_cast<long long>(n), qPrintable(base), static_cast<long long>(n));
+            return 1;
+        }
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.start(app.applicationFilePath(), {QStringLiteral("--list"), folder});
+        child.waitForFinished(-1);
+        const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
+        if (child.exitCode() != 0 || parts.size() != 4) {
+            std::fprintf(stderr, "measuring N=%lld failed: %s\n", static_cast<long long>(n),
+                         child.readAllStandardError().constData());
+            return 1;
+        }
+        results.append({n, parts[0].toDouble(), parts[1].toDouble(), parts[2].toDouble(), parts[3].toLong()});
+        const Result &r = results.last();
+        std::printf("N=%-8lld list on newest sale: %8.3f ms   jump to middle: %8.3f ms   40 rows on: %7.3f ms   "
+                    "peak memory: %6.1f MB\n",
+                    static_cast<long long>(n), r.open, r.jump, r.step, r.kb / 1024.0);
+    }
+    if (results.size() >= 2) {
+        const Result &small = results.first();
+        const Result &large = results.last();
+        std::printf("ratio N=%lld / N=%lld: list on newest sale %.2f, memory %.2f (target <= 1.2)\n",
+                    static_cast<long long>(large.n), static_cast<long long>(small.n), large.open / small.open,
+                    double(large.kb) / double(small.kb));
+    }
+    return 0;
+}

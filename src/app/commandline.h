@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kasolka::app {
+
+// The program's command-line switches: "IN:" and "OUT:", each written
+// after "-" or "/" in any letter case and followed by a file name.
+class CommandLine
+{
+public:
+    // Looks through `arguments` (the program's arguments, without the
+    // program itself) from the first. An argument counts only when it
+    // begins with "-" or "/" and the characters after that begin with
+    // `name` (letter case ignored); the result is the rest of it after the
+    // name. The first such argument wins, even when nothing follows the
+    // name; no match gives empty text.
+    static QString FindSwitch(const QStringList &arguments, const QString &name);
+
+    struct Batch
+    {
+        QString input;
+        QString output;
+        bool run = false;
+    };
+
+    // The program runs as a batch when both "IN:" and "OUT:" name a file,
+    // the input file exists and the output file's folder exists. A name
+    // without a folder is taken in the current folder.
+    static Batch batchRequest(const QStringList &arguments);
+};
+
+} // namespace kasolka::app

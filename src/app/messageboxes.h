@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QMessageBox;
+class QWidget;
+
+namespace kasolka::app {
+
+// The program's four message boxes, used by every window, all modal:
+// error and information with "OK", a question with "Ano" and "Ne" ("Ano"
+// the default; the caller goes on only on "Ano"), and a plain message
+// titled with the application's title "Kasolka". Also the input box of
+// one line of text.
+class MessageBoxes
+{
+public:
+    enum class Kind { Error, Information, Question, Message, Input };
+
+    static void error(QWidget *parent, const QString &text);
+    static void information(QWidget *parent, const QString &text);
+    static bool question(QWidget *parent, const QString &text);
+    static void message(QWidget *parent, const QString &text);
+
+    // An input box titled `title` with `prompt` above an entry holding
+    // `*value`. True on "OK" with the entry's text in *value; false on
+    // "Zrušit", leaving *value alone.
+    static bool input(QWidget *parent, const QString &title, const QString &prompt, QString *value);
+
+    // The box as it is shown (not for Input).
+    static std::unique_ptr<QMessageBox> create(Kind kind, QWidget *parent, const QString &text);
+
+    // For tests: every box and input box goes to the responder instead of
+    // the screen. It gets the kind, the title and the text (the prompt of
+    // an input box), may fill *input, and returns the answer ("Ano" or
+    // "OK" as true). Reset with an empty function.
+    using Responder = std::function<bool(Kind kind, const QString &title, const QString &text, QString *input)>;
+    static void setResponder(Responder responder);
+
+private:
+    static bool show(Kind kind, QWidget *parent, const QString &text);
+};
+
+} // namespace kasolka::app

@@ -1,0 +1,255 @@
+#include "tmainform.h"
+
+#include "app/application.h"
+#include "app/instancemanager.h"
+#include "app/messageboxes.h"
+#include "app/salesgrid.h"
+#include "app/startup.h"
+#include "app/tfrmabout.h"
+#include "app/windowstorage.h"
+#include "core/paths.h"
+#include "data/tdataeet.h"
+#include "settings/userstore.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QScreen>
+#include <QUrl>
+
+static void initAppResources()
+{
+    Q_INIT_RESOURCE(app);
+}
+
+namespace kasolka::app {
+
+TmainForm *mainForm = nullptr;
+
+namespace {
+
+QStringList columnNames()
+{
+    QStringList names;
+    for (const auto &column : SalesGrid::salesColumns())
+        names << column.name;
+    return names;
+}
+
+} // namespace
+
+TmainForm::TmainForm(data::TDataEET &dataModule, const CommandLine::Batch &batch, InstanceManager *instances,
+                     QWidget *parent)
+    : QMainWindow(parent)
+    , m_data(dataModule)
+    , m_batch(batch)
+    , m_instances(instances)
+{
+    initAppResources();
+    setObjectName(QStringLiteral("TmainForm"));
+    mainForm = this;
+
+    Grid = new SalesGrid(m_data.TableEET, this);
+    setCentralWidget(Grid);
+    createActions();
+    createMenus();
+    createToolBar();
+    connectActions();
+
+    try {
+        create();
+    } catch (...) {
+        // The window is not finished: nothing may call it any more.
+        if (m_instances)
+            m_instances->registerWindow({});
+        mainForm = nullptr;
+        throw;
+    }
+}
+
+void TmainForm::create()
+{
+    HelpFile = core::Paths::programDir() + QStringLiteral("KasolkaEET.html");
+    if (m_instances)
+        m_instances->registerWindow([this] { bringToFront(); });
+    setWindowTitle(Startup::mainCaption());
+
+    // The current company, its settings, the company list, its tables.
+    m_data.Settings.DataBase = Startup::currentCompany();
+    m_data.LoadCompanySettings(core::Paths::dataRoot() + m_data.Settings.DataBase);
+    fillCompanyBox();
+    m_data.OpenCompany(m_data.Settings.DataPath);
+    updatePreviewAction();
+    applySaleActionStates();
+
+    restoreLayout();
+    if (m_batch.run)
+        QMetaObject::invokeMethod(this, &TmainForm::runBatch, Qt::QueuedConnection);
+}
+
+TmainForm::~TmainForm()
+{
+    if (m_instances)
+        m_instances->registerWindow({});
+    if (mainForm == this)
+        mainForm = nullptr;
+}
+
+QList<QPair<QString, QString>> TmainForm::sortOrders()
+{
+    return {
+        {QStringLiteral("Číslo dokladu"), QStringLiteral("Cislo")},
+        {QStringLiteral("Datum a čas tržby"), QStringLiteral("Datum")},
+        {QStringLiteral("Text"), QStringLiteral("Text")},
+        {QStringLiteral("Tržba celkem"), QStringLiteral("Celkem")},
+    };
+}
+
+void TmainForm::connectActions()
+{
+    auto guarded = [this](QAction *action, void (TmainForm::*work)()) {
+        connect(action, &QAction::triggered, this, [this, work] { Application::guard([&] { (this->*work)(); }, this); });
+    };
+    guarded(actNovy, &TmainForm::newSaleSequence);
+    guarded(actEdit, &TmainForm::editSaleSequence);
+    guarded(actZrus, &TmainForm::deleteSale);
+    guarded(actZalozFirmu, &TmainForm::createCompany);
+    guarded(actZrusFirmu, &TmainForm::deleteCompany);
+    guarded(actHelp, &TmainForm::showHelp);
+    guarded(actAbout, &TmainForm::showAbout);
+    guarded(actOdeslatPrikazRadek, &TmainForm::OdeslatPrikazRadek);
+    connect(actOznacVse, &QAction::triggered, Grid, &QAbstractItemView::selectAll);
+    connect(actKonec, &QAction::triggered, this, &QWidget::close);
+    connect(Grid, &SalesGrid::editRequested, actEdit, &QAction::trigger);
+    connect(m_data.SourceEET, &data::DataSource::dataChanged, this, &TmainForm::applySaleActionStates);
+    connect(cbRazeni, &QComboBox::activated, this, &TmainForm::onSortChosen);
+    connect(ComboFirma, &QComboBox::activated, this, [this](int index) {
+        Application::guard([&] { switchCompany(ComboFirma->itemText(index)); }, this);
+    });
+}
+
+void TmainForm::newSaleSequence()
+{
+    // Filled in together with the sale entry window.
+}
+
+void TmainForm::editSaleSequence()
+{
+    // Filled in together with the sale entry window.
+}
+
+void TmainForm::OdeslatPrikazRadek()
+{
+    // Filled in together with the batch interface, which reads BatchInput,
+    // writes BatchOutput and sets ExitCode.
+}
+
+void TmainForm::applySaleActionStates()
+{
+    const data::TDataEET::SaleActions states = m_data.SaleActionStates();
+    actOdeslat->setEnabled(states.odeslat);
+    actOdeslatTisk->setEnabled(states.odeslat);
+    actZrus->setEnabled(states.zrus);
+    actZrusFiltr->setEnabled(states.zrusFiltr);
+}
+
+void TmainForm::updatePreviewAction()
+{
+    actPreview->setEnabled(m_data.Settings.Tiskarna != 1);
+}
+
+void TmainForm::onSortChosen(int index)
+{
+    Application::guard([&] {
+        if (m_data.TableEET->isOpen())
+            m_data.TableEET->setIndexName(cbRazeni->itemData(index).toString());
+    }, this);
+}
+
+void TmainForm::deleteSale()
+{
+    data::Table *sales = m_data.TableEET;
+    if (!sales->isOpen() || sales->isEmpty())
+        return;
+    if (MessageBoxes::question(this, QStringLiteral("Opravdu mám záznam smazat?")))
+        sales->remove();
+}
+
+void TmainForm::showHelp()
+{
+    // Without the page or a program to show it nothing happens.
+    if (QFileInfo::exists(HelpFile))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFile));
+}
+
+void TmainForm::showAbout()
+{
+    TfrmAbout about(this);
+    about.exec();
+}
+
+void TmainForm::bringToFront()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TmainForm::runBatch()
+{
+    BatchInput = m_batch.input;
+    BatchOutput = m_batch.output;
+    // Let the window show itself fully before the batch blocks it.
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    try {
+        OdeslatPrikazRadek();
+    } catch (...) {
+        ExitCode = -1;
+    }
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TmainForm::restoreLayout()
+{
+    WindowStorage::Restored restored;
+    Application::guard([&] {
+        restored = WindowStorage::restore(this, Grid->horizontalHeader(), columnNames(),
+                                          *m_data.Store);
+    }, this);
+    if (!restored.columns)
+        Grid->applyDefaultLayout();
+    if (!restored.placement) {
+        resize(kSize);
+        if (const QScreen *s = screen())
+            move(s->availableGeometry().center() - QPoint(kSize.width() / 2, kSize.height() / 2));
+    }
+}
+
+void TmainForm::saveLayout()
+{
+    WindowStorage::save(this, Grid->horizontalHeader(), columnNames(), *m_data.Store);
+}
+
+void TmainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        // The list's size is known only now: show the current sale in it.
+        Grid->scrollTo(Grid->currentIndex());
+    }
+}
+
+void TmainForm::closeEvent(QCloseEvent *event)
+{
+    Application::guard([this] { saveLayout(); }, this);
+    Application::guard([this] { Startup::writeExitState(m_data.Settings, *m_data.Store); }, this);
+    event->accept();
+}
+
+} // namespace kasolka::app
