@@ -1,7 +1,7 @@
-#include "app/application.h"
+#include "widgets/application.h"
 #include "app/commandline.h"
 #include "app/instancemanager.h"
-#include "app/messageboxes.h"
+#include "widgets/messageboxes.h"
 #include "app/startup.h"
 #include "app/tmainform.h"
 #include "core/error.h"
@@ -22,7 +22,7 @@ int startFailed(const core::Error &error, bool batch)
         std::fprintf(stderr, "%s\n", error.message().toLocal8Bit().constData());
         return -1;
     }
-    app::MessageBoxes::error(nullptr, error.message());
+    widgets::MessageBoxes::error(nullptr, error.message());
     return 1;
 }
 
@@ -30,7 +30,7 @@ int startFailed(const core::Error &error, bool batch)
 
 int main(int argc, char *argv[])
 {
-    app::Application application(argc, argv);
+    widgets::Application application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     const app::CommandLine::Batch batch = app::CommandLine::batchRequest(arguments.mid(1));
 

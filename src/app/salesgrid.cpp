@@ -1,6 +1,6 @@
 #include "salesgrid.h"
 
-#include "app/application.h"
+#include "widgets/application.h"
 #include "app/salecolors.h"
 #include "app/unselectedcolordelegate.h"
 #include "data/table.h"
@@ -102,7 +102,7 @@ void SalesGrid::followTable()
     if (m_following || m_model->table()->isEditing())
         return;
     m_following = true;
-    Application::guard([this] {
+    widgets::Application::guard([this] {
         const int row = m_model->currentRow();
         if (row < 0) {
             selectionModel()->clearCurrentIndex();
@@ -124,7 +124,7 @@ void SalesGrid::currentChanged(const QModelIndex &current, const QModelIndex &pr
     if (m_following || !current.isValid() || current.row() == previous.row())
         return;
     m_following = true;
-    Application::guard([&] { m_model->setCurrentRow(current.row()); }, this);
+    widgets::Application::guard([&] { m_model->setCurrentRow(current.row()); }, this);
     m_following = false;
 }
 

@@ -1,14 +1,16 @@
 #include "tmainform.h"
 
-#include "app/application.h"
+#include "widgets/application.h"
 #include "app/instancemanager.h"
-#include "app/messageboxes.h"
+#include "widgets/messageboxes.h"
 #include "app/salesgrid.h"
 #include "app/startup.h"
 #include "app/tfrmabout.h"
-#include "app/windowstorage.h"
+#include "widgets/windowstorage.h"
 #include "core/paths.h"
 #include "data/tdataeet.h"
+#include "sale/ui/tfrmcenik.h"
+#include "stock/ui/tfrmsklad.h"
 #include "settings/userstore.h"
 
 #include <QAction>
@@ -111,7 +113,7 @@ QList<QPair<QString, QString>> TmainForm::sortOrders()
 void TmainForm::connectActions()
 {
     auto guarded = [this](QAction *action, void (TmainForm::*work)()) {
-        connect(action, &QAction::triggered, this, [this, work] { Application::guard([&] { (this->*work)(); }, this); });
+        connect(action, &QAction::triggered, this, [this, work] { widgets::Application::guard([&] { (this->*work)(); }, this); });
     };
     guarded(actNovy, &TmainForm::newSaleSequence);
     guarded(actEdit, &TmainForm::editSaleSequence);
@@ -121,13 +123,21 @@ void TmainForm::connectActions()
     guarded(actHelp, &TmainForm::showHelp);
     guarded(actAbout, &TmainForm::showAbout);
     guarded(actOdeslatPrikazRadek, &TmainForm::OdeslatPrikazRadek);
+    connect(actCenik, &QAction::triggered, this, [this] {
+        widgets::Application::guard([this] {
+            data::tCenikRec rec;
+            sale::PickFromPriceList(this, rec, true);
+        }, this);
+    });
+    connect(actSklad, &QAction::triggered, this,
+            [this] { widgets::Application::guard([this] { stock::ManageStock(this); }, this); });
     connect(actOznacVse, &QAction::triggered, Grid, &QAbstractItemView::selectAll);
     connect(actKonec, &QAction::triggered, this, &QWidget::close);
     connect(Grid, &SalesGrid::editRequested, actEdit, &QAction::trigger);
     connect(m_data.SourceEET, &data::DataSource::dataChanged, this, &TmainForm::applySaleActionStates);
     connect(cbRazeni, &QComboBox::activated, this, &TmainForm::onSortChosen);
     connect(ComboFirma, &QComboBox::activated, this, [this](int index) {
-        Application::guard([&] { switchCompany(ComboFirma->itemText(index)); }, this);
+        widgets::Application::guard([&] { switchCompany(ComboFirma->itemText(index)); }, this);
     });
 }
 
@@ -163,7 +173,7 @@ void TmainForm::updatePreviewAction()
 
 void TmainForm::onSortChosen(int index)
 {
-    Application::guard([&] {
+    widgets::Application::guard([&] {
         if (m_data.TableEET->isOpen())
             m_data.TableEET->setIndexName(cbRazeni->itemData(index).toString());
     }, this);
@@ -174,7 +184,7 @@ void TmainForm::deleteSale()
     data::Table *sales = m_data.TableEET;
     if (!sales->isOpen() || sales->isEmpty())
         return;
-    if (MessageBoxes::question(this, QStringLiteral("Opravdu mám záznam smazat?")))
+    if (widgets::MessageBoxes::question(this, QStringLiteral("Opravdu mám záznam smazat?")))
         sales->remove();
 }
 
@@ -216,9 +226,9 @@ void TmainForm::runBatch()
 
 void TmainForm::restoreLayout()
 {
-    WindowStorage::Restored restored;
-    Application::guard([&] {
-        restored = WindowStorage::restore(this, Grid->horizontalHeader(), columnNames(),
+    widgets::WindowStorage::Restored restored;
+    widgets::Application::guard([&] {
+        restored = widgets::WindowStorage::restore(this, Grid->horizontalHeader(), columnNames(),
                                           *m_data.Store);
     }, this);
     if (!restored.columns)
@@ -232,7 +242,7 @@ void TmainForm::restoreLayout()
 
 void TmainForm::saveLayout()
 {
-    WindowStorage::save(this, Grid->horizontalHeader(), columnNames(), *m_data.Store);
+    widgets::WindowStorage::save(this, Grid->horizontalHeader(), columnNames(), *m_data.Store);
 }
 
 void TmainForm::showEvent(QShowEvent *event)
@@ -247,8 +257,8 @@ void TmainForm::showEvent(QShowEvent *event)
 
 void TmainForm::closeEvent(QCloseEvent *event)
 {
-    Application::guard([this] { saveLayout(); }, this);
-    Application::guard([this] { Startup::writeExitState(m_data.Settings, *m_data.Store); }, this);
+    widgets::Application::guard([this] { saveLayout(); }, this);
+    widgets::Application::guard([this] { Startup::writeExitState(m_data.Settings, *m_data.Store); }, this);
     event->accept();
 }
 

@@ -4,7 +4,7 @@
 #include "tmainform.h"
 
 #include "app/companylist.h"
-#include "app/messageboxes.h"
+#include "widgets/messageboxes.h"
 #include "core/error.h"
 #include "core/paths.h"
 #include "data/tdataeet.h"
@@ -73,12 +73,12 @@ void TmainForm::switchCompany(const QString &name)
 void TmainForm::createCompany()
 {
     QString typed;
-    if (!MessageBoxes::input(this, QStringLiteral("Založení nové firmy"), QStringLiteral("Název databáze"), &typed))
+    if (!widgets::MessageBoxes::input(this, QStringLiteral("Založení nové firmy"), QStringLiteral("Název databáze"), &typed))
         return;
     const QString name = CompanyList::cleanName(typed);
     const QString problem = CompanyList::nameProblem(name);
     if (!problem.isEmpty()) {
-        MessageBoxes::error(this, problem);
+        widgets::MessageBoxes::error(this, problem);
         return;
     }
     if (CompanyList::create(core::Paths::dataRoot(), name) == CompanyList::Created::Created)
@@ -88,10 +88,10 @@ void TmainForm::createCompany()
 void TmainForm::deleteCompany()
 {
     if (ComboFirma->count() <= 1) {
-        MessageBoxes::message(this, QStringLiteral("Musí existovat alespoň jedna databáze"));
+        widgets::MessageBoxes::message(this, QStringLiteral("Musí existovat alespoň jedna databáze"));
         return;
     }
-    if (!MessageBoxes::question(this, QStringLiteral("Opravdu mám zrušit databázi? Pokud nemáte data zálohována, "
+    if (!widgets::MessageBoxes::question(this, QStringLiteral("Opravdu mám zrušit databázi? Pokud nemáte data zálohována, "
                                                      "nebude je již možné nikdy obnovit. Mám pokračovat?")))
         return;
 
@@ -99,7 +99,7 @@ void TmainForm::deleteCompany()
     m_data.CloseCompany();
     m_data.ConnectionEET.disconnect(); // the database file is closed before it is deleted
     if (!CompanyList::deleteFolder(core::Paths::companyFolder(name)))
-        MessageBoxes::error(this, QStringLiteral("Nepodařilo se zrušit databázi. Pravděpodobně obsahuje nějaké podsložky."));
+        widgets::MessageBoxes::error(this, QStringLiteral("Nepodařilo se zrušit databázi. Pravděpodobně obsahuje nějaké podsložky."));
     m_data.Store->deleteKey(settings::companyKey(name));
 
     const int entry = ComboFirma->findText(name, Qt::MatchExactly);

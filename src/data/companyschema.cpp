@@ -33,16 +33,18 @@ void CompanySchema::writeVersion(const QString &companyFolder, int version)
 bool CompanySchema::ensureTable(Connection &connection, const TableDef &table)
 {
     const SqlDialect &dialect = connection.dialect();
+    const QList<TagDef> indexes = table.tags + table.lookupIndexes;
     if (dialect.tableExists(connection.database(), table.name)) {
-        // A lost index would make every move through the table slow.
-        for (const TagDef &tag : table.tags)
-            connection.exec(dialect.createIndex(table, tag));
+        // A lost index would make every move through the table slow; a
+        // folder from an older version lacks the look-up indexes.
+        for (const TagDef &index : indexes)
+            connection.exec(dialect.createIndex(table, index));
         return false;
     }
     Transaction transaction(connection);
     connection.exec(dialect.createTable(table));
-    for (const TagDef &tag : table.tags)
-        connection.exec(dialect.createIndex(table, tag));
+    for (const TagDef &index : indexes)
+        connection.exec(dialect.createIndex(table, index));
     transaction.commit();
     return true;
 }

@@ -17,8 +17,9 @@ public:
     static int readVersion(const QString &companyFolder);
     static void writeVersion(const QString &companyFolder, int version);
 
-    // Creates the table with its columns and all its tags when it does not
-    // exist, in one transaction. Returns true when it created it.
+    // Creates the table with its columns, all its tags and its look-up
+    // indexes when it does not exist, in one transaction; an existing table
+    // gets the indexes it lacks. Returns true when it created the table.
     static bool ensureTable(Connection &connection, const TableDef &table);
 
     // Makes sure the table's row counter exists and is right: counted once

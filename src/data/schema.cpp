@@ -197,6 +197,7 @@ const TableDef &skladEET()
             tag(QStringLiteral("Nazev"), QStringLiteral("Nazev")),
         },
         QStringLiteral("Cislo"),
+        {tag(QStringLiteral("EAN"), QStringLiteral("EAN"))},
     };
     return def;
 }

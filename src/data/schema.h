@@ -43,6 +43,10 @@ struct TableDef
     QList<ColumnDef> columns; // in stored order; the first is the key
     QList<TagDef> tags;       // in creation order
     QString activeTag;        // order after opening
+    // Indexes kept only so look-ups by a column need not read the whole
+    // table (a stock card by its bar code). Created with the tags, but they
+    // are no tags: no list offers them as an order.
+    QList<TagDef> lookupIndexes = {};
 
     const ColumnDef &keyColumn() const { return columns.first(); }
     int columnIndex(const QString &column) const; // -1 when missing; case-insensitive

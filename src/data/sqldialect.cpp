@@ -112,11 +112,16 @@ public:
                 .arg(counter),
             QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON %2 BEGIN "
                            "UPDATE %3 SET \"Pocet\" = \"Pocet\" + 1 WHERE \"Tabulka\" = %4; END")
-                .arg(quote(table.name + QStringLiteral("_Pridano")), name, counter, literal),
+                .arg(quote(rowCounterTriggers(table)[0]), name, counter, literal),
             QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER DELETE ON %2 BEGIN "
                            "UPDATE %3 SET \"Pocet\" = \"Pocet\" - 1 WHERE \"Tabulka\" = %4; END")
-                .arg(quote(table.name + QStringLiteral("_Smazano")), name, counter, literal),
+                .arg(quote(rowCounterTriggers(table)[1]), name, counter, literal),
         };
+    }
+
+    QStringList rowCounterTriggers(const TableDef &table) const override
+    {
+        return {table.name + QStringLiteral("_Pridano"), table.name + QStringLiteral("_Smazano")};
     }
 
     QString orderTerm(const QString &column, bool descending) const override
@@ -215,6 +220,7 @@ public:
     }
 
     QStringList rowCounterStatements(const TableDef &) const override { return {}; }
+    QStringList rowCounterTriggers(const TableDef &) const override { return {}; }
 
     QString orderTerm(const QString &column, bool descending) const override
     {

@@ -46,6 +46,8 @@ public:
     // kRowCounterTable up to date, so a list learns the size of a large
     // table without counting it. Empty where the engine does without.
     virtual QStringList rowCounterStatements(const TableDef &table) const = 0;
+    // The names of the triggers those statements create.
+    virtual QStringList rowCounterTriggers(const TableDef &table) const = 0;
     static constexpr const char *kRowCounterTable = "PocetRadku";
 
     // One term of an ORDER BY that puts NULL first when ascending and last

@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "core/text.h"
 #include "data/connection.h"
+#include "data/textprefix.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -468,6 +469,69 @@ bool Table::gotoKey(const QVariant &keyValue)
     requireOpen();
     checkBrowseMode();
     if (!fetchByKey(keyValue, true))
+        return false;
+    m_bof = m_eof = false;
+    emit dataChanged();
+    return true;
+}
+
+bool Table::locateStartingWith(const QString &column, const QString &prefix)
+{
+    requireOpen();
+    checkBrowseMode();
+    const QList<TextRange> ranges = caseInsensitivePrefixRanges(prefix);
+    if (ranges.isEmpty())
+        return false;
+    const SqlDialect &dialect = m_connection.dialect();
+    const int i = storedIndex(column);
+    const QString name = dialect.quote(m_def.columns[i].name);
+    auto rangeOf = [&](const TextRange &r, QVariantList &values) {
+        values << r.from;
+        if (r.to.isNull())
+            return QStringLiteral("%1 >= ?").arg(name);
+        values << r.to;
+        return QStringLiteral("(%1 >= ? AND %1 < ?)").arg(name);
+    };
+    // The first row of the candidates that really begins with the prefix.
+    auto firstMatch = [&](const Where &candidates) -> QVariant {
+        const Where base = baseWhere();
+        QString where = candidates.sql;
+        QVariantList values = candidates.values;
+        if (!base.sql.isEmpty()) {
+            where = base.sql + QStringLiteral(" AND ") + where;
+            values = base.values + values;
+        }
+        QSqlQuery q = m_connection.exec(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 ORDER BY %5")
+                                            .arg(dialect.quote(m_def.keyColumn().name), name,
+                                                 dialect.quote(m_def.name), where, orderBy(false)),
+                                        values);
+        while (q.next()) {
+            if (startsWithNoCase(q.value(1).toString(), prefix))
+                return q.value(0);
+        }
+        return QVariant();
+    };
+
+    QVariant found;
+    if (m_sortColumns.first() == i) {
+        // The ranges are ascending in the active order too: the first one
+        // with a match holds the first row, and each is an index range.
+        for (const TextRange &r : ranges) {
+            Where w;
+            w.sql = rangeOf(r, w.values);
+            found = firstMatch(w);
+            if (found.isValid())
+                break;
+        }
+    } else {
+        Where w;
+        QStringList parts;
+        for (const TextRange &r : ranges)
+            parts << rangeOf(r, w.values);
+        w.sql = u'(' + parts.join(QStringLiteral(" OR ")) + u')';
+        found = firstMatch(w);
+    }
+    if (!found.isValid() || !fetchByKey(found, true))
         return false;
     m_bof = m_eof = false;
     emit dataChanged();

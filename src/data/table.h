@@ -109,6 +109,12 @@ public:
     // Moves to the row with this key; stays and returns false when there is
     // none among the rows seen.
     bool gotoKey(const QVariant &key);
+    // Moves to the first row (in the active order) whose column begins with
+    // `prefix` without regard to letter case; stays and returns false when
+    // there is none or the prefix is empty. The prefix is a bound value, so
+    // quotes, "%", "_" and backslashes are plain characters in it. Reads
+    // only the index ranges where such rows can lie (data/textprefix.h).
+    bool locateStartingWith(const QString &column, const QString &prefix);
 
     // Reads the current row again and tells every view that rows changed;
     // a row deleted meanwhile gives way to its neighbour.

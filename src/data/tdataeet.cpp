@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "core/text.h"
 #include "data/companyschema.h"
+#include "data/newrowdefaults.h"
 #include "data/vatclass.h"
 #include "settings/userstore.h"
 
@@ -245,12 +246,9 @@ void TDataEET::installStockRules()
         t.setValue(QStringLiteral("MJ"), kUnitDefault);
         typDefault(t);
     };
-    TableSkladEET->events.onNewRecord = [=](Table &t) {
-        for (const char *c : {"ProdCena1", "ProdCena2", "ProdCena3", "ProdCena4", "ProdCena5", "NaSkl", "MinMnoz",
-                              "MaxMnoz", "Inventura"})
-            t.setValue(QString::fromLatin1(c), 0.0);
-        t.setValue(QStringLiteral("MJ"), kUnitDefault);
-        typDefault(t);
+    TableSkladEET->events.onNewRecord = [this](Table &t) {
+        for (const ColumnValue &v : newStockCardValues(Settings.PlatceDPH))
+            t.setValue(v.column, v.value);
     };
 
     auto rememberReceipt = [this](Table &t) {

@@ -50,6 +50,12 @@ public:
     // Registration with EET from the operator's screens is switched off.
     bool SendingSuspended = true;
 
+    // The sale entry keypad: the next key replaces its display instead of
+    // being appended. Set at start and kept for the whole run, so it carries
+    // over from one opening of the window to the next; clear means the
+    // display holds an amount typed since the last Enter.
+    bool ReplaceDisplay = true;
+
     // The per-user store the settings and the document sequence live in.
     settings::UserStore *Store = nullptr;
 

@@ -2,10 +2,9 @@
 
 #include "core/money.h"
 #include "data/tdataeet.h"
+#include "sale/amountstotal.h"
 #include "sale/vat.h"
 #include "data/vatclass.h"
-
-#include <QStringList>
 
 namespace kasolka::sale {
 
@@ -44,15 +43,7 @@ void RecalcDPH(data::TDataEET &dm, bool force, DPHDirtyFlags &DPHDirty, QDate to
         dirty = false;
     }
 
-    static const QStringList counted{
-        QStringLiteral("Zaklad1"),    QStringLiteral("Zaklad2"),    QStringLiteral("Zaklad3"),
-        QStringLiteral("CestSluzba"), QStringLiteral("PouzZbozi1"), QStringLiteral("PouzZbozi2"),
-        QStringLiteral("PouzZbozi3"), QStringLiteral("Osvobozeno"),
-    };
-    Money total;
-    for (const QString &column : counted)
-        total += sale.asMoney(column);
-    sale.setMoney(QStringLiteral("Celkem"), total);
+    sale.setMoney(QStringLiteral("Celkem"), AmountsTotal(sale));
 }
 
 } // namespace kasolka::sale

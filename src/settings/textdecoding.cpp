@@ -2,7 +2,9 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace kasolka::settings {
 
@@ -32,19 +34,33 @@ constexpr std::array<char16_t, 128> kUpper1250 = {
 
 bool isValidUtf8(QByteArrayView bytes)
 {
+    // In pieces cut before a character's first byte, into one small buffer:
+    // a large file is checked without a copy of its whole text.
+    constexpr qsizetype kPiece = 64 * 1024;
+    std::vector<QChar> buffer(kPiece);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    Q_UNUSED(text);
-    return !decoder.hasError();
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = std::min(start + kPiece, bytes.size());
+        for (int back = 0; back < 3 && end < bytes.size() && end > start + 1
+                           && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80;
+             ++back)
+            --end;
+        decoder.appendToBuffer(buffer.data(), bytes.sliced(start, end - start));
+        if (decoder.hasError())
+            return false;
+        start = end;
+    }
+    return true;
 }
 
 QString fromWindows1250(QByteArrayView bytes)
 {
-    QString text;
-    text.reserve(bytes.size());
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        text += QChar(byte < 0x80 ? char16_t(byte) : kUpper1250[byte - 0x80]);
+        *out++ = QChar(byte < 0x80 ? char16_t(byte) : kUpper1250[byte - 0x80]);
     }
     return text;
 }

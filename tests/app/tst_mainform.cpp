@@ -1,4 +1,4 @@
-#include "app/messageboxes.h"
+#include "widgets/messageboxes.h"
 #include "app/salecolors.h"
 #include "app/salesgrid.h"
 #include "app/startup.h"
@@ -23,7 +23,7 @@
 #include <QWidgetAction>
 
 using namespace kasolka;
-using app::MessageBoxes;
+using widgets::MessageBoxes;
 using app::TmainForm;
 
 namespace {

@@ -51,10 +51,11 @@ QStringList storedTags(data::Connection &c, const QString &table)
     return tags;
 }
 
+// The tags, then the look-up indexes, as they are created.
 QStringList definedTags(const data::TableDef &def)
 {
     QStringList tags;
-    for (const auto &t : def.tags)
+    for (const auto &t : def.tags + def.lookupIndexes)
         tags << def.name + u'_' + t.name + QStringLiteral(": ") + t.columns.join(QStringLiteral(", "));
     return tags;
 }

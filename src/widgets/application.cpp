@@ -1,9 +1,9 @@
-#include "application.h"
+#include "widgets/application.h"
 
-#include "app/messageboxes.h"
+#include "widgets/messageboxes.h"
 #include "core/error.h"
 
-namespace kasolka::app {
+namespace kasolka::widgets {
 
 Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -44,4 +44,4 @@ void Application::showError(std::exception_ptr error, QWidget *parent)
     }
 }
 
-} // namespace kasolka::app
+} // namespace kasolka::widgets

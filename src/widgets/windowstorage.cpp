@@ -1,11 +1,11 @@
-#include "windowstorage.h"
+#include "widgets/windowstorage.h"
 
 #include "settings/userstore.h"
 
 #include <QHeaderView>
 #include <QWidget>
 
-namespace kasolka::app {
+namespace kasolka::widgets {
 
 namespace {
 
@@ -46,4 +46,4 @@ void WindowStorage::save(const QWidget *window, const QHeaderView *header, const
     batch.commit();
 }
 
-} // namespace kasolka::app
+} // namespace kasolka::widgets

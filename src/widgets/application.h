@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace kasolka::app {
+namespace kasolka::widgets {
 
 // The program's application object. An error that escapes an event
 // handler is shown in the error box with its Czech text; the program goes
@@ -27,4 +27,4 @@ public:
     static void showError(std::exception_ptr error, QWidget *parent = nullptr);
 };
 
-} // namespace kasolka::app
+} // namespace kasolka::widgets

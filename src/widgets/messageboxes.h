@@ -8,7 +8,7 @@
 class QMessageBox;
 class QWidget;
 
-namespace kasolka::app {
+namespace kasolka::widgets {
 
 // The program's four message boxes, used by every window, all modal:
 // error and information with "OK", a question with "Ano" and "Ne" ("Ano"
@@ -44,4 +44,4 @@ private:
     static bool show(Kind kind, QWidget *parent, const QString &text);
 };
 
-} // namespace kasolka::app
+} // namespace kasolka::widgets

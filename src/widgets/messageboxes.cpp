@@ -1,11 +1,11 @@
-#include "messageboxes.h"
+#include "widgets/messageboxes.h"
 
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
-namespace kasolka::app {
+namespace kasolka::widgets {
 
 namespace {
 
@@ -123,4 +123,4 @@ bool MessageBoxes::input(QWidget *parent, const QString &title, const QString &p
     return true;
 }
 
-} // namespace kasolka::app
+} // namespace kasolka::widgets

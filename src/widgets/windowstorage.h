@@ -10,7 +10,7 @@ namespace kasolka::settings {
 class UserStore;
 }
 
-namespace kasolka::app {
+namespace kasolka::widgets {
 
 // Remembers a window's placement (normal or maximised, size, position) and
 // the column layout of one of its lists (order, widths, hidden columns) per
@@ -38,4 +38,4 @@ public:
                      settings::UserStore &store);
 };
 
-} // namespace kasolka::app
+} // namespace kasolka::widgets

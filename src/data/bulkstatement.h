@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace kasolka::data {
+
+class Connection;
+
+// A statement prepared once and run many times, for writers that store
+// thousands of rows in one go (the stock import). Values are positional
+// ("?" in the text, bound from index 0) and already in the engine's form
+// (SqlDialect::toSql): QString, int, qint64, double or a null QVariant.
+//
+// On SQLite it talks to the engine through the connection's own handle,
+// which saves most of the cost of a QSqlQuery per run; on other engines it
+// is a prepared QSqlQuery. Failures throw core::Error with the engine's
+// text. The connection must stay open while the statement lives.
+class BulkStatement
+{
+public:
+    static std::unique_ptr<BulkStatement> prepare(Connection &connection, const QString &sql);
+    // An INSERT (given without a RETURNING clause) whose exec() gives the
+    // new row's key as value(0).
+    static std::unique_ptr<BulkStatement> prepareInsert(Connection &connection, const QString &sql,
+                                                        const QString &keyColumn);
+    virtual ~BulkStatement() = default;
+
+    virtual void bind(int index, const QVariant &value) = 0;
+
+    // Runs the statement with the values bound since the last run; values
+    // not bound again keep theirs. Returns true when it gave a row, whose
+    // columns value() then reads; the rest of the result is dropped.
+    virtual bool exec() = 0;
+    virtual QVariant value(int column) const = 0;
+};
+
+} // namespace kasolka::data

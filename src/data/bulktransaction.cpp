@@ -1,0 +1,117 @@
+#include "data/bulktransaction.h"
+
+#include "core/error.h"
+#include "data/sqlitehandle.h"
+
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+namespace kasolka::data {
+
+namespace {
+
+// In KiB, as SQLite takes a negative cache size; memory is taken only as
+// far as the transaction needs it.
+constexpr int kBulkCacheKib = 256 * 1024;
+
+QList<TagDef> indexesOf(const TableDef &table)
+{
+    return table.tags + table.lookupIndexes;
+}
+
+// True when the table's only triggers are those of its row counter.
+bool onlyCounterTriggers(Connection &connection, const TableDef &table)
+{
+    const QStringList counter = connection.dialect().rowCounterTriggers(table);
+    QSqlQuery q = connection.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?"),
+                                  {table.name});
+    while (q.next()) {
+        if (!counter.contains(q.value(0).toString(), Qt::CaseInsensitive))
+            return false;
+    }
+    return true;
+}
+
+bool setTriggers(sqlite3 *db, bool on)
+{
+    int now = -1;
+    return sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, on ? 1 : 0, &now) == SQLITE_OK && now == (on ? 1 : 0);
+}
+
+} // namespace
+
+BulkTransaction::BulkTransaction(Connection &connection, const TableDef &table)
+    : m_connection(connection)
+    , m_table(table)
+    , m_transaction(connection)
+{
+    const SqlDialect &dialect = connection.dialect();
+    try {
+        if (sqlite3 *db = sqliteHandle(connection)) {
+            QSqlQuery q = connection.exec(QStringLiteral("PRAGMA cache_size"));
+            if (q.next())
+                m_oldCacheSize = q.value(0);
+            connection.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kBulkCacheKib));
+            if (!dialect.rowCounterTriggers(table).isEmpty() && onlyCounterTriggers(connection, table))
+                m_triggersOff = setTriggers(db, false);
+        }
+        QSqlQuery any = connection.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(dialect.quote(table.name)));
+        m_startedEmpty = !any.next();
+        if (m_startedEmpty) {
+            for (const TagDef &index : indexesOf(table)) {
+                try {
+                    Transaction dropOne(connection);
+                    connection.exec(
+                        QStringLiteral("DROP INDEX IF EXISTS %1").arg(dialect.quote(dialect.indexName(table, index))));
+                    dropOne.commit();
+                    m_droppedIndexes << index;
+                } catch (const core::Error &) {
+                    // SQLite refuses while a statement of the connection is
+                    // reading (an open query). The index stays and takes
+                    // the rows one by one, which is only slower.
+                }
+            }
+        }
+    } catch (...) {
+        restore();
+        throw;
+    }
+}
+
+BulkTransaction::~BulkTransaction()
+{
+    restore();
+}
+
+void BulkTransaction::restore()
+{
+    if (m_triggersOff) {
+        if (sqlite3 *db = sqliteHandle(m_connection))
+            setTriggers(db, true);
+        m_triggersOff = false;
+    }
+    if (m_oldCacheSize.isValid() && m_connection.isConnected()) {
+        QSqlQuery q(m_connection.database());
+        q.exec(QStringLiteral("PRAGMA cache_size = %1").arg(m_oldCacheSize.toLongLong()));
+        m_oldCacheSize = QVariant();
+    }
+}
+
+void BulkTransaction::commit()
+{
+    const SqlDialect &dialect = m_connection.dialect();
+    for (const TagDef &index : std::as_const(m_droppedIndexes))
+        m_connection.exec(dialect.createIndex(m_table, index));
+    m_droppedIndexes.clear();
+    if (m_triggersOff && m_inserted != 0) {
+        m_connection.exec(QStringLiteral("UPDATE %1 SET \"Pocet\" = \"Pocet\" + ? WHERE \"Tabulka\" = ?")
+                              .arg(dialect.quote(QString::fromLatin1(SqlDialect::kRowCounterTable))),
+                          {m_inserted, m_table.name});
+        m_inserted = 0;
+    }
+    m_transaction.commit();
+    restore();
+}
+
+} // namespace kasolka::data

@@ -1,0 +1,117 @@
+#include "sale/saleitems.h"
+
+#include "core/money.h"
+#include "data/stocklookup.h"
+#include "data/tdataeet.h"
+#include "sale/itemprice.h"
+
+#include <algorithm>
+
+namespace kasolka::sale {
+
+namespace {
+
+data::Table &items(data::TDataEET &dm)
+{
+    return *dm.TablePolEET;
+}
+
+} // namespace
+
+void PostSale(data::TDataEET &dm)
+{
+    if (dm.TableEET->isEditing())
+        dm.TableEET->post();
+}
+
+void BeginSaleItem(data::TDataEET &dm, bool isNew)
+{
+    PostSale(dm);
+    if (isNew)
+        items(dm).append();
+    else
+        items(dm).edit();
+}
+
+void BeginPickedItem(data::TDataEET &dm)
+{
+    if (!items(dm).isEditing())
+        items(dm).edit();
+}
+
+void FinishSaleItem(data::TDataEET &dm, bool ok)
+{
+    if (!ok) {
+        items(dm).cancel();
+        return;
+    }
+    if (items(dm).isEditing())
+        items(dm).post();
+    PostSale(dm);
+}
+
+bool ItemExists(const data::TDataEET &dm)
+{
+    const data::Table &t = *dm.TablePolEET;
+    return t.isOpen() && !t.isEmpty() && !t.isNull(QStringLiteral("IdPolPokladnaEET"));
+}
+
+void RecalcItemPrice(data::TDataEET &dm)
+{
+    data::Table &t = items(dm);
+    if (!t.isEditing())
+        return;
+    t.setMoney(QStringLiteral("Cena"),
+               ItemPrice(t.asMoney(QStringLiteral("CenaJedn")), t.asFloat(QStringLiteral("Mnozstvi"))));
+}
+
+bool NotEnoughStock(data::TDataEET &dm, double openingQuantity)
+{
+    const data::Table &t = items(dm);
+    const int card = t.asInteger(QStringLiteral("IdSkladEET"));
+    if (card <= 0)
+        return false;
+    const double onCard = data::StockOnCard(dm, card);
+    return t.asFloat(QStringLiteral("Mnozstvi")) - openingQuantity - onCard > 0.00001;
+}
+
+void AppendPriceListItem(data::TDataEET &dm, const data::tCenikRec &row)
+{
+    PostSale(dm);
+    data::Table &t = items(dm);
+    t.append();
+    t.setValue(QStringLiteral("Cislo"), row.Cislo);
+    t.setValue(QStringLiteral("Text"), row.Text);
+    t.setValue(QStringLiteral("Typ"), row.Typ);
+    t.setValue(QStringLiteral("MJ"), row.MJ);
+    t.setMoney(QStringLiteral("CenaJedn"), core::Money::fromDouble(row.Cena));
+}
+
+void AppendStockItem(data::TDataEET &dm, const data::tSkladRec &card, int level)
+{
+    PostSale(dm);
+    data::Table &t = items(dm);
+    t.append();
+    try {
+        t.setValue(QStringLiteral("IdSkladEET"), card.IdSkladEET);
+        t.setValue(QStringLiteral("Cislo"), card.Cislo);
+        t.setValue(QStringLiteral("Text"), card.Nazev);
+        t.setValue(QStringLiteral("Typ"), card.Typ);
+        t.setValue(QStringLiteral("MJ"), card.MJ);
+        dm.RememberedCard = card.IdSkladEET;
+        const core::Money price = core::Money::fromDouble(card.ProdCena[std::clamp(level, 1, 5) - 1]);
+        t.setMoney(QStringLiteral("CenaJedn"), price);
+        t.setMoney(QStringLiteral("Cena"), price);
+        t.post();
+    } catch (...) {
+        t.cancel();
+        throw;
+    }
+}
+
+void DeleteSaleItem(data::TDataEET &dm)
+{
+    items(dm).remove();
+}
+
+} // namespace kasolka::sale

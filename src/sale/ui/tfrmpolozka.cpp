@@ -1,0 +1,193 @@
+#include "sale/ui/tfrmpolozka.h"
+
+#include "data/tdataeet.h"
+#include "data/vatclass.h"
+#include "sale/saleitems.h"
+#include "sale/ui/columnedit.h"
+#include "widgets/application.h"
+#include "widgets/messageboxes.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kasolka::sale {
+
+namespace {
+
+data::Table &items(data::TDataEET &dm)
+{
+    return *dm.TablePolEET;
+}
+
+void paintYellow(QWidget *w)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, Qt::yellow);
+    p.setColor(QPalette::Text, Qt::black);
+    w->setPalette(p);
+}
+
+// Runs the dialog until the item is stored or dropped.
+bool runItemDialog(TFrmPolozka &dialog, data::TDataEET &dm)
+{
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted) {
+            FinishSaleItem(dm, false);
+            return false;
+        }
+        if (widgets::Application::guard([&] { FinishSaleItem(dm, true); }, dialog.parentWidget()))
+            return true;
+        // The sale refused after its item was stored: the item stands.
+        if (!items(dm).isEditing())
+            return true;
+    }
+}
+
+} // namespace
+
+TFrmPolozka::TFrmPolozka(data::TDataEET &dm, QWidget *parent)
+    : QDialog(parent)
+    , m_dm(dm)
+{
+    setObjectName(QStringLiteral("TFrmPolozka"));
+    setWindowTitle(QStringLiteral("Položka pokladny"));
+    data::Table *t = dm.TablePolEET;
+    using K = ColumnEdit::Kind;
+    edCislo = new ColumnEdit(t, QStringLiteral("Cislo"), K::Text, this);
+    edText = new ColumnEdit(t, QStringLiteral("Text"), K::Text, this);
+    cbTyp = new QComboBox(this);
+    cbTyp->setObjectName(QStringLiteral("cbTyp"));
+    cbTyp->addItems(data::vatClassesOffered(dm.Settings.PlatceDPH));
+    edMnozstvi = new ColumnEdit(t, QStringLiteral("Mnozstvi"), K::Number, this);
+    edMJ = new ColumnEdit(t, QStringLiteral("MJ"), K::Text, this);
+    edCenaJedn = new ColumnEdit(t, QStringLiteral("CenaJedn"), K::Money, this);
+    edCena = new ColumnEdit(t, QStringLiteral("Cena"), K::Money, this);
+    paintYellow(edCena);
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Číslo"), edCislo);
+    form->addRow(QStringLiteral("Text"), edText);
+    form->addRow(QStringLiteral("Typ"), cbTyp);
+    form->addRow(QStringLiteral("Množství"), edMnozstvi);
+    form->addRow(QStringLiteral("MJ"), edMJ);
+    form->addRow(QStringLiteral("Cena/jedn"), edCenaJedn);
+    form->addRow(QStringLiteral("Cena celkem"), edCena);
+
+    auto *buttons = new QDialogButtonBox(this);
+    btnOK = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnStorno = buttons->addButton(QStringLiteral("Storno"), QDialogButtonBox::RejectRole);
+    btnStorno->setObjectName(QStringLiteral("btnStorno"));
+    btnOK->setDefault(true);
+    btnStorno->setAutoDefault(false);
+    connect(buttons, &QDialogButtonBox::accepted, this, &TFrmPolozka::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &TFrmPolozka::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    setTabOrder(edCislo, edText);
+    setTabOrder(edText, cbTyp);
+    setTabOrder(cbTyp, edMnozstvi);
+    setTabOrder(edMnozstvi, edMJ);
+    setTabOrder(edMJ, edCenaJedn);
+    setTabOrder(edCenaJedn, edCena);
+
+    // A sale with a BKP was sent or printed: its items can only be looked at.
+    btnOK->setEnabled(dm.TableEET->asString(QStringLiteral("BKP")).isEmpty());
+
+    auto price = [this] { widgets::Application::guard([this] { RecalcItemPrice(m_dm); }, this); };
+    connect(edMnozstvi, &ColumnEdit::left, this, price);
+    connect(edCenaJedn, &ColumnEdit::left, this, price);
+    connect(t, &data::Table::dataChanged, this, &TFrmPolozka::loadTyp);
+    connect(cbTyp, &QComboBox::activated, this, &TFrmPolozka::storeTyp);
+    loadTyp();
+    resize(sizeHint().width() + 120, sizeHint().height());
+}
+
+void TFrmPolozka::loadTyp()
+{
+    const data::Table &t = items(m_dm);
+    const QString typ = t.isOpen() ? t.asString(QStringLiteral("Typ")) : QString();
+    int index = cbTyp->findText(typ);
+    // A class the list does not offer (from an older price list) still shows.
+    if (index < 0 && !typ.isEmpty()) {
+        cbTyp->addItem(typ);
+        index = cbTyp->count() - 1;
+    }
+    cbTyp->setCurrentIndex(index);
+}
+
+void TFrmPolozka::storeTyp(int index)
+{
+    widgets::Application::guard([&] {
+        data::Table &t = items(m_dm);
+        if (!t.isEditing())
+            t.edit();
+        t.setValue(QStringLiteral("Typ"), cbTyp->itemText(index));
+    }, this);
+}
+
+void TFrmPolozka::startOn(QWidget *field)
+{
+    m_start = field;
+    field->setFocus();
+}
+
+void TFrmPolozka::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        m_openingQuantity = items(m_dm).asFloat(QStringLiteral("Mnozstvi"));
+    }
+    if (m_start) {
+        m_start->setFocus();
+        if (auto *edit = qobject_cast<QLineEdit *>(m_start))
+            edit->selectAll();
+    }
+}
+
+void TFrmPolozka::accept()
+{
+    if (!btnOK->isEnabled())
+        return;
+    QWidget *field = focusWidget();
+    btnOK->setFocus();
+    if (auto *edit = qobject_cast<ColumnEdit *>(field))
+        edit->leave();
+    bool enough = true;
+    if (!widgets::Application::guard([&] { enough = !NotEnoughStock(m_dm, m_openingQuantity); }, this))
+        return;
+    if (!enough
+        && !widgets::MessageBoxes::question(this, QStringLiteral("Na skladě není dost zboží, opravdu mám záznam uložit?")))
+        return;
+    QDialog::accept();
+}
+
+bool EditSaleItem(QWidget *parent, data::TDataEET &dm, bool isNew)
+{
+    PostSale(dm);
+    TFrmPolozka dialog(dm, parent);
+    if (isNew) {
+        items(dm).append();
+        dialog.startOn(dialog.edText);
+    } else {
+        dialog.startOn(dialog.edMnozstvi);
+        items(dm).edit();
+    }
+    return runItemDialog(dialog, dm);
+}
+
+bool EditPickedItem(QWidget *parent, data::TDataEET &dm)
+{
+    TFrmPolozka dialog(dm, parent);
+    dialog.startOn(dialog.edMnozstvi);
+    BeginPickedItem(dm);
+    return runItemDialog(dialog, dm);
+}
+
+} // namespace kasolka::sale

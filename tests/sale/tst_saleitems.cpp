@@ -1,0 +1,225 @@
+#include "core/error.h"
+#include "data/stocklookup.h"
+#include "moneystring.h"
+#include "salecompany.h"
+#include "sale/saleentry.h"
+#include "sale/saleitems.h"
+
+#include <QTest>
+
+using namespace kasolka;
+using core::Money;
+
+class TstSaleItems : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void stockItemAtPriceLevel_data();
+    void stockItemAtPriceLevel();
+    void pickThenQuantityDialog_data();
+    void pickThenQuantityDialog();
+    void notEnoughStock_data();
+    void notEnoughStock();
+    void findByEAN_data();
+    void findByEAN();
+    void deletingAnItemReturnsItsStock();
+    void deletingWithoutItemsFails();
+    void failedStockItemLeavesNothing();
+
+private:
+    data::TDataEET &dm() { return *m_company->dm; }
+    int itemCount();
+
+    std::unique_ptr<testing::SaleCompany> m_company;
+    std::unique_ptr<sale::SaleEntry> m_entry;
+};
+
+void TstSaleItems::init()
+{
+    m_company = std::make_unique<testing::SaleCompany>();
+    m_entry = std::make_unique<sale::SaleEntry>(dm());
+    m_entry->open(true);
+}
+
+void TstSaleItems::cleanup()
+{
+    m_entry.reset();
+    m_company.reset();
+}
+
+int TstSaleItems::itemCount()
+{
+    return m_company->storedRows(QStringLiteral("PolPokladnaEET"));
+}
+
+void TstSaleItems::stockItemAtPriceLevel_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<Money>("price");
+
+    QTest::newRow("level1") << 1 << Money::fromUnits(10);
+    QTest::newRow("level3") << 3 << Money::fromTicks(305000);
+    QTest::newRow("level5") << 5 << Money::fromUnits(50);
+}
+
+void TstSaleItems::stockItemAtPriceLevel()
+{
+    QFETCH(int, level);
+    QFETCH(Money, price);
+    const int card = m_company->addCard(QStringLiteral("K1"), 10, QStringLiteral("B Snížená sazba 1"), QString(),
+                                        {10, 20, 30.5, 40, 50});
+    sale::AppendStockItem(dm(), data::readSkladRec(*dm().TableSkladEET), level);
+
+    const data::Table &item = *dm().TablePolEET;
+    QVERIFY(!item.isEditing());
+    QCOMPARE(item.asMoney(QStringLiteral("CenaJedn")), price);
+    QCOMPARE(item.asMoney(QStringLiteral("Cena")), price);
+    QCOMPARE(item.asFloat(QStringLiteral("Mnozstvi")), 1.0);
+    QCOMPARE(item.asInteger(QStringLiteral("IdSkladEET")), card);
+    QCOMPARE(item.asString(QStringLiteral("Text")), QStringLiteral("Zboží K1"));
+    QCOMPARE(item.asString(QStringLiteral("MJ")), QStringLiteral("kg"));
+    QCOMPARE(m_company->naSkl(card), 9.0);
+    QCOMPARE(dm().TableEET->asMoney(QStringLiteral("Zaklad2")), price);
+    QCOMPARE(dm().TableEET->asString(QStringLiteral("Cislo")), QStringLiteral("1"));
+}
+
+void TstSaleItems::pickThenQuantityDialog_data()
+{
+    QTest::addColumn<bool>("fromStock");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("items");
+    QTest::addColumn<double>("quantity");
+    QTest::addColumn<Money>("celkem");
+    QTest::addColumn<double>("naSkl");
+
+    QTest::newRow("priceListConfirmed") << false << true << 1 << 3.0 << Money::fromTicks(375000) << 10.0;
+    QTest::newRow("priceListCancelledAddsNothing") << false << false << 0 << 0.0 << Money() << 10.0;
+    QTest::newRow("stockConfirmed") << true << true << 1 << 3.0 << Money::fromUnits(30) << 7.0;
+    QTest::newRow("stockCancelledKeepsOne") << true << false << 1 << 1.0 << Money::fromUnits(10) << 9.0;
+}
+
+// A pick adds the item, the quantity dialog follows: OK stores the quantity
+// typed, cancel drops a price-list item but keeps a stock item as stored.
+void TstSaleItems::pickThenQuantityDialog()
+{
+    QFETCH(bool, fromStock);
+    QFETCH(bool, ok);
+    const int card = m_company->addCard(QStringLiteral("K1"), 10);
+    if (fromStock) {
+        sale::AppendStockItem(dm(), data::readSkladRec(*dm().TableSkladEET), 1);
+    } else {
+        data::tCenikRec row{QStringLiteral("C7"), QStringLiteral("Káva"), 12.5, QStringLiteral("A Základní sazba"),
+                            QStringLiteral("hrnek")};
+        sale::AppendPriceListItem(dm(), row);
+    }
+    sale::BeginPickedItem(dm());
+    QVERIFY(dm().TablePolEET->isEditing());
+    dm().TablePolEET->setValue(QStringLiteral("Mnozstvi"), 3.0);
+    sale::RecalcItemPrice(dm());
+    sale::FinishSaleItem(dm(), ok);
+
+    QTEST(itemCount(), "items");
+    QFETCH(int, items);
+    if (items > 0)
+        QTEST(dm().TablePolEET->asFloat(QStringLiteral("Mnozstvi")), "quantity");
+    QTEST(dm().TableEET->asMoney(QStringLiteral("Celkem")), "celkem");
+    QTEST(m_company->naSkl(card), "naSkl");
+}
+
+void TstSaleItems::notEnoughStock_data()
+{
+    QTest::addColumn<bool>("fromStock");
+    QTest::addColumn<double>("quantity");
+    QTest::addColumn<bool>("short");
+
+    // The card holds 3; the stored item of 1 leaves 2 on it.
+    QTest::newRow("raisedTo4") << true << 4.0 << true;
+    QTest::newRow("raisedTo3") << true << 3.0 << false;
+    QTest::newRow("raisedJustAbove3") << true << 3.0001 << true;
+    QTest::newRow("lowered") << true << 0.5 << false;
+    QTest::newRow("itemWithoutCard") << false << 100.0 << false;
+}
+
+void TstSaleItems::notEnoughStock()
+{
+    QFETCH(bool, fromStock);
+    QFETCH(double, quantity);
+    m_company->addCard(QStringLiteral("K1"), 3);
+    if (fromStock) {
+        sale::AppendStockItem(dm(), data::readSkladRec(*dm().TableSkladEET), 1);
+        sale::BeginPickedItem(dm());
+    } else {
+        sale::BeginSaleItem(dm(), true);
+    }
+    const double opening = dm().TablePolEET->asFloat(QStringLiteral("Mnozstvi"));
+    dm().TablePolEET->setValue(QStringLiteral("Mnozstvi"), quantity);
+    QTEST(sale::NotEnoughStock(dm(), opening), "short");
+}
+
+void TstSaleItems::findByEAN_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("found");
+    QTest::addColumn<QString>("cislo");
+
+    QTest::newRow("one") << "8594001234567" << 1 << "K1";
+    QTest::newRow("several") << "8594009999999" << 2 << "K2";
+    QTest::newRow("none") << "8594000000000" << 0 << QString();
+    QTest::newRow("quoteIsPartOfTheCode") << "8594001234567' or '1'='1" << 0 << QString();
+}
+
+void TstSaleItems::findByEAN()
+{
+    QFETCH(QString, code);
+    m_company->addCard(QStringLiteral("K1"), 4, QStringLiteral("A Základní sazba"), QStringLiteral("8594001234567"));
+    m_company->addCard(QStringLiteral("K2"), 0, QStringLiteral("A Základní sazba"), QStringLiteral("8594009999999"));
+    m_company->addCard(QStringLiteral("K3"), 0, QStringLiteral("A Základní sazba"), QStringLiteral("8594009999999"));
+    m_company->addCard(QStringLiteral("K4"), 5);
+
+    const data::EanLookup lookup = data::FindByEAN(dm(), code);
+    QTEST(lookup.found, "found");
+    QTEST(lookup.card.Cislo, "cislo");
+    QVERIFY(!dm().Query.isOpen());
+}
+
+void TstSaleItems::deletingAnItemReturnsItsStock()
+{
+    const int card = m_company->addCard(QStringLiteral("K1"), 10);
+    sale::AppendStockItem(dm(), data::readSkladRec(*dm().TableSkladEET), 2);
+    QCOMPARE(m_company->naSkl(card), 9.0);
+    QVERIFY(sale::ItemExists(dm()));
+
+    sale::DeleteSaleItem(dm());
+    QCOMPARE(m_company->naSkl(card), 10.0);
+    QCOMPARE(itemCount(), 0);
+    QVERIFY(!sale::ItemExists(dm()));
+    QCOMPARE(dm().TableEET->asMoney(QStringLiteral("Celkem")), Money());
+}
+
+void TstSaleItems::deletingWithoutItemsFails()
+{
+    sale::PostSale(dm());
+    QVERIFY(!sale::ItemExists(dm()));
+    QVERIFY_THROWS_EXCEPTION(core::Error, sale::DeleteSaleItem(dm()));
+}
+
+// The stock item is stored in one step with its stock movement; when that
+// fails nothing is left behind, not even an item being inserted.
+void TstSaleItems::failedStockItemLeavesNothing()
+{
+    const int card = m_company->addCard(QStringLiteral("K1"), 10);
+    const data::tSkladRec rec = data::readSkladRec(*dm().TableSkladEET);
+    dm().TablePolEET->events.afterPost = [](data::Table &) { throw core::Error(QStringLiteral("Disk je plný.")); };
+    QVERIFY_THROWS_EXCEPTION(core::Error, sale::AppendStockItem(dm(), rec, 1));
+
+    QVERIFY(!dm().TablePolEET->isEditing());
+    QCOMPARE(itemCount(), 0);
+    QCOMPARE(m_company->naSkl(card), 10.0);
+}
+
+QTEST_GUILESS_MAIN(TstSaleItems)
+#include "tst_saleitems.moc"
