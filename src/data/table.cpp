@@ -587,46 +587,6 @@ int Table::storedIndex(const QString &column) const
     return i;
 }
 
-QVariant Table::value(const QString &column) const
-{
-    return m_row.value(column);
-}
-
-bool Table::isNull(const QString &column) const
-{
-    return m_row.isNull(column);
-}
-
-QString Table::asString(const QString &column) const
-{
-    return m_row.asString(column);
-}
-
-int Table::asInteger(const QString &column) const
-{
-    return m_row.asInteger(column);
-}
-
-double Table::asFloat(const QString &column) const
-{
-    return m_row.asFloat(column);
-}
-
-bool Table::asBoolean(const QString &column) const
-{
-    return m_row.asBoolean(column);
-}
-
-QDateTime Table::asDateTime(const QString &column) const
-{
-    return m_row.asDateTime(column);
-}
-
-core::Money Table::asMoney(const QString &column) const
-{
-    return m_row.asMoney(column);
-}
-
 void Table::setValue(const QString &column, const QVariant &v)
 {
     if (!isEditing())

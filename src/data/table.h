@@ -139,14 +139,14 @@ public:
 
     // Values of the current row (or of the row being edited). A null
     // QVariant is an empty column. Unknown columns throw.
-    QVariant value(const QString &column) const;
-    bool isNull(const QString &column) const;
-    QString asString(const QString &column) const;
-    int asInteger(const QString &column) const;
-    double asFloat(const QString &column) const;
-    bool asBoolean(const QString &column) const;
-    QDateTime asDateTime(const QString &column) const; // invalid for an empty date
-    core::Money asMoney(const QString &column) const;
+    QVariant value(const QString &column) const { return m_row.value(column); }
+    bool isNull(const QString &column) const { return m_row.isNull(column); }
+    QString asString(const QString &column) const { return m_row.asString(column); }
+    int asInteger(const QString &column) const { return m_row.asInteger(column); }
+    double asFloat(const QString &column) const { return m_row.asFloat(column); }
+    bool asBoolean(const QString &column) const { return m_row.asBoolean(column); }
+    QDateTime asDateTime(const QString &column) const { return m_row.asDateTime(column); } // invalid when empty
+    core::Money asMoney(const QString &column) const { return m_row.asMoney(column); }
 
     // Setting needs the edit or insert state. Text is cut to the column's
     // size; an invalid QDateTime empties a date.
