@@ -10,6 +10,7 @@
 #include "core/paths.h"
 #include "data/tdataeet.h"
 #include "sale/ui/tfrmcenik.h"
+#include "sale/ui/tfrmtrzba.h"
 #include "stock/ui/tfrmsklad.h"
 #include "settings/userstore.h"
 
@@ -141,14 +142,40 @@ void TmainForm::connectActions()
     });
 }
 
+namespace {
+
+// The price list and the stock cards in pick mode, for the sale entry.
+sale::SalePickers salePickers()
+{
+    sale::SalePickers pickers;
+    pickers.priceList = [](QWidget *parent, data::tCenikRec &row) { return sale::PickFromPriceList(parent, row, false); };
+    pickers.stock = [](QWidget *parent, data::tSkladRec &card) { return stock::PickFromStock(parent, card); };
+    return pickers;
+}
+
+// A sale confirmed with send-and-print: registered with EET unless
+// SendingSuspended, then printed by "Tiskarna". Both come with the EET and
+// printing work; the current sale of the data module is the one.
+void sendAndPrintSale(TmainForm &)
+{
+}
+
+} // namespace
+
 void TmainForm::newSaleSequence()
 {
-    // Filled in together with the sale entry window.
+    if (sale::EditSale(this, m_data, true, salePickers()))
+        sendAndPrintSale(*this);
 }
 
 void TmainForm::editSaleSequence()
 {
-    // Filled in together with the sale entry window.
+    data::Table *sales = m_data.TableEET;
+    if (!sales->isOpen() || sales->isEmpty())
+        return;
+    // As actOdeslatTisk does: nothing once the sale has its FIK.
+    if (sale::EditSale(this, m_data, false, salePickers()) && actOdeslatTisk->isEnabled())
+        sendAndPrintSale(*this);
 }
 
 void TmainForm::OdeslatPrikazRadek()

@@ -8,6 +8,8 @@
 #include "data/tdataeet.h"
 #include "settings/companysettings.h"
 #include "settings/userstore.h"
+#include "sale/ui/modal.h"
+#include "sale/ui/tfrmtrzba.h"
 
 #include <QAction>
 #include <QApplication>
@@ -399,6 +401,12 @@ void TstMainForm::listAsksForEditing()
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     int edits = 0;
     connect(window->actEdit, &QAction::triggered, this, [&] { ++edits; });
+    // The edit opens the sale entry window on the current sale.
+    bool opened = false;
+    kasolka::testing::onModal<sale::TfrmTrzba>([&](sale::TfrmTrzba *w) {
+        opened = true;
+        w->reject();
+    });
     if (how == QLatin1String("double click")) {
         const QRect cell = window->Grid->visualRect(window->Grid->model()->index(1, 2));
         QTest::mouseClick(window->Grid->viewport(), Qt::LeftButton, {}, cell.center());
@@ -407,6 +415,7 @@ void TstMainForm::listAsksForEditing()
         QTest::keyClick(window->Grid, how == QLatin1String("Enter") ? Qt::Key_Enter : Qt::Key_Return);
     }
     QCOMPARE(edits, 1);
+    QVERIFY(opened);
 }
 
 void TstMainForm::colours()

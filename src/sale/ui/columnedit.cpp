@@ -59,7 +59,7 @@ ColumnEdit::ColumnEdit(data::Table *table, const QString &column, Kind kind, QWi
 
 void ColumnEdit::load()
 {
-    if (!m_table || (hasFocus() && isModified()))
+    if (!m_table || isModified())
         return;
     QString text;
     if (m_table->isOpen() && !m_table->isEmpty()) {

@@ -1,11 +1,9 @@
 #pragma once
 
+#include "data/table.h"
+
 #include <QLineEdit>
 #include <QPointer>
-
-namespace kasolka::data {
-class Table;
-}
 
 namespace kasolka::sale {
 
@@ -29,7 +27,8 @@ public:
     const QString &column() const { return m_column; }
     Kind kind() const { return m_kind; }
 
-    // Shows the row's value, unless the user is changing it right now.
+    // Shows the row's value, unless the user has typed into the edit and
+    // not left it yet.
     void load();
 
     // Stores a changed text into the row. The owner calls it for edits

@@ -35,6 +35,11 @@ TableGrid::TableGrid(data::Table *table, const QList<data::TableModel::Column> &
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, &TableGrid::scheduleFollow);
     connect(table, &data::Table::dataChanged, this, &TableGrid::scheduleFollow);
+    // A click beside the rows must not leave the current row unmarked.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!selectionModel()->hasSelection())
+            scheduleFollow();
+    });
     followTable();
 }
 
@@ -53,18 +58,20 @@ void TableGrid::applyDefaultLayout()
         header->moveSection(header->visualIndex(logical), logical);
     const data::TableDef &def = table()->def();
     const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    const int letter = fontMetrics().averageCharWidth();
     const QList<data::TableModel::Column> &columns = m_model->columns();
     for (int i = 0; i < columns.size(); ++i) {
         setColumnHidden(i, false);
         const int c = def.columnIndex(columns[i].name);
         const data::ColumnDef *column = c >= 0 ? &def.columns[c] : nullptr;
-        int chars = 12;
+        // Short codes whole; longer texts as far as they are usually filled.
+        int width = 11 * digit;
         if (column && column->type == data::ColumnType::Char)
-            chars = std::clamp(column->size, 6, 30);
+            width = (column->size <= 13 ? std::max(column->size, 4) : std::clamp(column->size * 2 / 3, 13, 24)) * letter;
         else if (column && column->type == data::ColumnType::TimeStamp)
-            chars = 11;
+            width = 10 * digit;
         const int title = fontMetrics().horizontalAdvance(m_model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString());
-        setColumnWidth(i, std::max(chars * digit, title) + 12);
+        setColumnWidth(i, std::max(width, title) + 16);
     }
 }
 

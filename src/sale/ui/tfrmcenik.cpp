@@ -96,7 +96,7 @@ void TFrmCenik::createLayout()
     edHledat = new SearchEdit(ToolBar);
     edHledat->setObjectName(QStringLiteral("edHledat"));
     edHledat->setToolTip(QStringLiteral("Hledání záznamu podle čísla nebo textu"));
-    edHledat->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('M')) * 18);
+    edHledat->setFixedWidth(fontMetrics().averageCharWidth() * 30);
     btnPouzit = new QPushButton(QStringLiteral("Použít"), ToolBar);
     btnPouzit->setObjectName(QStringLiteral("btnPouzit"));
     btnPouzit->setAutoDefault(false);

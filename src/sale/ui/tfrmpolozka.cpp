@@ -155,10 +155,14 @@ void TFrmPolozka::accept()
 {
     if (!btnOK->isEnabled())
         return;
+    // Leaving the field being edited prices the item; so does a field typed
+    // into that has not been left yet.
     QWidget *field = focusWidget();
     btnOK->setFocus();
-    if (auto *edit = qobject_cast<ColumnEdit *>(field))
-        edit->leave();
+    for (ColumnEdit *edit : findChildren<ColumnEdit *>()) {
+        if (edit == field || edit->isModified())
+            edit->leave();
+    }
     bool enough = true;
     if (!widgets::Application::guard([&] { enough = !NotEnoughStock(m_dm, m_openingQuantity); }, this))
         return;

@@ -199,12 +199,12 @@ void TFrmSklad::createToolBar()
     edHledat = new sale::SearchEdit(ToolBar);
     edHledat->setObjectName(QStringLiteral("edHledat"));
     edHledat->setToolTip(QStringLiteral("Hledání záznamu podle čísla nebo názvu"));
-    edHledat->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('M')) * 18);
+    edHledat->setFixedWidth(fontMetrics().averageCharWidth() * 30);
     edEAN = new QLineEdit(ToolBar);
     edEAN->setObjectName(QStringLiteral("edEAN"));
     edEAN->setToolTip(QStringLiteral("Příjem na sklad pomocí čtečky čárového kódu"));
     edEAN->setPlaceholderText(QStringLiteral("EAN"));
-    edEAN->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 16);
+    edEAN->setFixedWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 17);
     edEAN->installEventFilter(this);
     btnPouzit = new QPushButton(QIcon(QStringLiteral(":/stock/pouzit.png")), QString(), ToolBar);
     btnPouzit->setObjectName(QStringLiteral("btnPouzit"));

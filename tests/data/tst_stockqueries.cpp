@@ -1,0 +1,132 @@
+#include "data/stockqueries.h"
+#include "data/tdataeet.h"
+#include "settings/userstore.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kasolka;
+using data::Table;
+
+class TstStockQueries : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void movementsNewestFirst();
+    void cardWithoutMovements();
+
+private:
+    int addCard(const QString &cislo, const QString &mj);
+    void addSale(const QDateTime &datum, int card, double mnozstvi, double cena, const QString &mj);
+    void addReceipt(int card, const QDate &datum, double mnozstvi, double cena);
+
+    QTemporaryDir m_root;
+    std::unique_ptr<settings::UserStore> m_store;
+    std::unique_ptr<data::TDataEET> m_data;
+};
+
+void TstStockQueries::initTestCase()
+{
+    qputenv("KASOLKA_DATA_ROOT", m_root.path().toUtf8());
+    qputenv("KASOLKA_CONFIG_HOME", (m_root.path() + QStringLiteral("/config")).toUtf8());
+}
+
+void TstStockQueries::init()
+{
+    static int n = 0;
+    const QString name = QStringLiteral("FIRMA%1").arg(++n);
+    const QString folder = m_root.path() + u'/' + name;
+    QDir().mkpath(folder);
+    m_store = std::make_unique<settings::UserStore>(m_root.path() + QStringLiteral("/store%1.reg").arg(n));
+    m_data = std::make_unique<data::TDataEET>();
+    m_data->Store = m_store.get();
+    m_data->LoadCompanySettings(folder);
+    m_data->Settings.DataBase = name;
+    m_data->OpenCompany(folder);
+}
+
+void TstStockQueries::cleanup()
+{
+    m_data.reset();
+    m_store.reset();
+}
+
+int TstStockQueries::addCard(const QString &cislo, const QString &mj)
+{
+    Table *card = m_data->TableSkladEET;
+    card->append();
+    card->setValue(QStringLiteral("Cislo"), cislo);
+    card->setValue(QStringLiteral("MJ"), mj);
+    card->post();
+    return card->key().toInt();
+}
+
+void TstStockQueries::addSale(const QDateTime &datum, int card, double mnozstvi, double cena, const QString &mj)
+{
+    m_data->TableEET->append();
+    m_data->TableEET->setValue(QStringLiteral("Datum"), datum);
+    m_data->TableEET->post();
+    Table *item = m_data->TablePolEET;
+    item->append();
+    m_data->RememberedCard = card;
+    item->setValue(QStringLiteral("IdSkladEET"), card);
+    item->setValue(QStringLiteral("Mnozstvi"), mnozstvi);
+    item->setValue(QStringLiteral("Cena"), cena);
+    item->setValue(QStringLiteral("MJ"), mj);
+    item->post();
+    m_data->TableEET->post();
+}
+
+void TstStockQueries::addReceipt(int card, const QDate &datum, double mnozstvi, double cena)
+{
+    QVERIFY(m_data->TableSkladEET->gotoKey(card));
+    Table *receipt = m_data->TablePrijemEET;
+    receipt->append();
+    receipt->setValue(QStringLiteral("Datum"), QDateTime(datum, QTime(0, 0)));
+    receipt->setValue(QStringLiteral("Mnozstvi"), mnozstvi);
+    receipt->setValue(QStringLiteral("Cena"), cena);
+    receipt->post();
+}
+
+void TstStockQueries::movementsNewestFirst()
+{
+    const int mouka = addCard(QStringLiteral("M1"), QStringLiteral("kg"));
+    const int cukr = addCard(QStringLiteral("C1"), QStringLiteral("ks"));
+    addSale(QDateTime(QDate(2024, 3, 1), QTime(10, 15, 30)), mouka, 2, 39.8, QStringLiteral("kg"));
+    addReceipt(mouka, QDate(2024, 3, 5), 25, 300);
+    addSale(QDateTime(QDate(2024, 3, 10), QTime(8, 0)), mouka, 0.5, 9.95, QStringLiteral("g"));
+    addSale(QDateTime(QDate(2024, 3, 7), QTime(9, 0)), cukr, 1, 20, QStringLiteral("ks"));
+    addReceipt(cukr, QDate(2024, 3, 20), 10, 100);
+
+    const QList<data::StockMovement> rows = data::StockMovements(*m_data, mouka);
+    QStringList got;
+    for (const data::StockMovement &m : rows)
+        got << QStringLiteral("%1 %2 %3 %4 %5")
+                   .arg(m.Datum.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), m.Operace)
+                   .arg(m.Mnozstvi)
+                   .arg(m.MJ)
+                   .arg(m.Cena);
+    // An issue carries its item's unit; a receipt its card's.
+    QCOMPARE(got, (QStringList{
+                      QStringLiteral("2024-03-10 08:00:00 Výdej 0.5 g 9.95"),
+                      QStringLiteral("2024-03-05 00:00:00 Příjem 25 kg 300"),
+                      QStringLiteral("2024-03-01 10:15:30 Výdej 2 kg 39.8"),
+                  }));
+    QVERIFY(!m_data->QueryPohyb.isOpen());
+}
+
+void TstStockQueries::cardWithoutMovements()
+{
+    const int card = addCard(QStringLiteral("X"), QStringLiteral("ks"));
+    QCOMPARE(data::StockMovements(*m_data, card).size(), 0);
+    QVERIFY(!m_data->QueryPohyb.isOpen());
+}
+
+QTEST_GUILESS_MAIN(TstStockQueries)
+#include "tst_stockqueries.moc"

@@ -1,0 +1,159 @@
+#include "data/tdataeet.h"
+#include "data/textprefix.h"
+#include "settings/userstore.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kasolka;
+using data::Table;
+
+class TstTextPrefix : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void ranges_data();
+    void ranges();
+    void locate_data();
+    void locate();
+    void locateInAnotherOrder();
+
+private:
+    QTemporaryDir m_root;
+    std::unique_ptr<settings::UserStore> m_store;
+    std::unique_ptr<data::TDataEET> m_data;
+};
+
+void TstTextPrefix::initTestCase()
+{
+    qputenv("KASOLKA_DATA_ROOT", m_root.path().toUtf8());
+    qputenv("KASOLKA_CONFIG_HOME", (m_root.path() + QStringLiteral("/config")).toUtf8());
+}
+
+void TstTextPrefix::init()
+{
+    static int n = 0;
+    const QString name = QStringLiteral("FIRMA%1").arg(++n);
+    const QString folder = m_root.path() + u'/' + name;
+    QDir().mkpath(folder);
+    m_store = std::make_unique<settings::UserStore>(m_root.path() + QStringLiteral("/store%1.reg").arg(n));
+    m_data = std::make_unique<data::TDataEET>();
+    m_data->Store = m_store.get();
+    m_data->LoadCompanySettings(folder);
+    m_data->Settings.DataBase = name;
+    m_data->OpenCompany(folder);
+
+    // Rows whose order by text and by number differ; texts that a pattern
+    // or a statement would misread.
+    const QList<QPair<QString, QString>> rows = {
+        {QStringLiteral("1"), QStringLiteral("Mýdlo")},      {QStringLiteral("2"), QStringLiteral("mýval")},
+        {QStringLiteral("3"), QStringLiteral("MÝTO")},       {QStringLiteral("4"), QStringLiteral("O'Brien")},
+        {QStringLiteral("5"), QStringLiteral("100% šťáva")}, {QStringLiteral("6"), QStringLiteral("C:\\cesta")},
+        {QStringLiteral("7"), QStringLiteral("aAb")},        {QStringLiteral("8"), QStringLiteral("a_b")},
+        {QStringLiteral("9"), QStringLiteral("Čaj")},        {QStringLiteral("10"), QStringLiteral("čokoláda")},
+        {QStringLiteral("11"), QStringLiteral("Zelí")},      {QStringLiteral("0"), QStringLiteral("mýdlo")},
+    };
+    Table *t = m_data->TableCenikEET;
+    for (const auto &[cislo, text] : rows) {
+        t->append();
+        t->setValue(QStringLiteral("Cislo"), cislo);
+        t->setValue(QStringLiteral("Text"), text);
+        t->post();
+    }
+}
+
+void TstTextPrefix::cleanup()
+{
+    m_data.reset();
+    m_store.reset();
+}
+
+void TstTextPrefix::ranges_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QStringList>("expected"); // "from..to", "-" for an open end
+
+    QTest::newRow("empty") << QString() << QStringList();
+    QTest::newRow("digits have one spelling") << QStringLiteral("12") << QStringList{QStringLiteral("12..13")};
+    QTest::newRow("letters in both cases, ascending")
+        << QStringLiteral("ab") << QStringList{QStringLiteral("AB..AC"), QStringLiteral("Ab..Ac"), QStringLiteral("aB..aC"),
+                                               QStringLiteral("ab..ac")};
+    QTest::newRow("Czech letters")
+        << QStringLiteral("č") << QStringList{QStringLiteral("Č..č"), QStringLiteral("č..Ď")};
+    QTest::newRow("at most eight: the fourth letter is left to the check")
+        << QStringLiteral("abcd")
+        << QStringList{QStringLiteral("ABC..ABD"), QStringLiteral("ABc..ABd"), QStringLiteral("AbC..AbD"),
+                       QStringLiteral("Abc..Abd"), QStringLiteral("aBC..aBD"), QStringLiteral("aBc..aBd"),
+                       QStringLiteral("abC..abD"), QStringLiteral("abc..abd")};
+    QTest::newRow("quote, percent, backslash are plain")
+        << QStringLiteral("'%\\") << QStringList{QStringLiteral("'%\\..'%]")};
+    QTest::newRow("last code point cannot be counted up")
+        << QString::fromUcs4(U"x\U0010FFFF")
+        << QStringList{QString::fromUcs4(U"X\U0010FFFF..Y"), QString::fromUcs4(U"x\U0010FFFF..y")};
+    QTest::newRow("nothing after the highest code point") << QString::fromUcs4(U"\U0010FFFF")
+                                                           << QStringList{QString::fromUcs4(U"\U0010FFFF..-")};
+}
+
+void TstTextPrefix::ranges()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QStringList, expected);
+    QStringList got;
+    for (const data::TextRange &r : data::caseInsensitivePrefixRanges(prefix))
+        got << r.from + QStringLiteral("..") + (r.to.isNull() ? QStringLiteral("-") : r.to);
+    QCOMPARE(got, expected);
+}
+
+void TstTextPrefix::locate_data()
+{
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("current"); // Cislo of the current row afterwards
+
+    QTest::newRow("first of several spellings in text order") << "Text" << "mý" << true << "3";
+    QTest::newRow("other letter case, whole word") << "Text" << "mýdlo" << true << "1";
+    QTest::newRow("accent counts: y is not ý") << "Text" << "my" << false << "5";
+    QTest::newRow("Czech capital finds lower case") << "Text" << "ČO" << true << "10";
+    QTest::newRow("apostrophe") << "Text" << "o'b" << true << "4";
+    QTest::newRow("percent is no wildcard") << "Text" << "1%" << false << "5";
+    QTest::newRow("percent as typed") << "Text" << "100%" << true << "5";
+    QTest::newRow("underscore is no wildcard") << "Text" << "a_" << true << "8";
+    QTest::newRow("backslash") << "Text" << "c:\\" << true << "6";
+    QTest::newRow("empty text finds nothing") << "Text" << "" << false << "5";
+    QTest::newRow("number in number order") << "Cislo" << "1" << true << "1";
+    QTest::newRow("number, longer") << "Cislo" << "10" << true << "10";
+    QTest::newRow("number that no row has") << "Cislo" << "12" << false << "0";
+}
+
+void TstTextPrefix::locate()
+{
+    QFETCH(QString, tag);
+    QFETCH(QString, typed);
+    QFETCH(bool, found);
+    QFETCH(QString, current);
+    Table *t = m_data->TableCenikEET;
+    t->setIndexName(tag);
+    t->first();
+    QCOMPARE(t->locateStartingWith(tag, typed), found);
+    QCOMPARE(t->asString(QStringLiteral("Cislo")), current);
+}
+
+void TstTextPrefix::locateInAnotherOrder()
+{
+    // Sorted by number, "mý" is first met at number "0", not at "3".
+    Table *t = m_data->TableCenikEET;
+    t->setIndexName(QStringLiteral("Cislo"));
+    t->last();
+    QVERIFY(t->locateStartingWith(QStringLiteral("Text"), QStringLiteral("MÝ")));
+    QCOMPARE(t->asString(QStringLiteral("Text")), QStringLiteral("mýdlo"));
+}
+
+QTEST_GUILESS_MAIN(TstTextPrefix)
+#include "tst_textprefix.moc"
