@@ -7,6 +7,10 @@
 #include "core/error.h"
 #include "data/tdataeet.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 #include <cstdio>
 #include <memory>
 
@@ -44,6 +48,15 @@ int main(int argc, char *argv[])
     }
 
     QApplication::setApplicationName(QStringLiteral("Kasolka"));
+
+    // Numbers typed in and read from files follow the user's regional
+    // settings; a system without any (the C locale) gets the Czech ones.
+    if (QLocale::system().language() == QLocale::C)
+        QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia));
+    // The windows speak Czech, so do Qt's own dialogs (file choice, print).
+    QTranslator qtTexts;
+    if (qtTexts.load(QStringLiteral("qtbase_cs"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
 
     try {
         app::Startup::ensureDataRoot();

@@ -1,11 +1,13 @@
 #include "sale/saleitems.h"
 
+#include "core/error.h"
 #include "core/money.h"
 #include "data/stocklookup.h"
 #include "data/tdataeet.h"
 #include "sale/itemprice.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kasolka::sale {
 
@@ -73,6 +75,20 @@ bool NotEnoughStock(data::TDataEET &dm, double openingQuantity)
         return false;
     const double onCard = data::StockOnCard(dm, card);
     return t.asFloat(QStringLiteral("Mnozstvi")) - openingQuantity - onCard > 0.00001;
+}
+
+void CheckItemRange(const data::TDataEET &dm)
+{
+    // The largest amount a registered sale may carry.
+    constexpr double kMaxPrice = 99999999.99;
+    constexpr double kMaxQuantity = 1000000;
+    const data::Table &t = *dm.TablePolEET;
+    if (std::abs(t.asFloat(QStringLiteral("Mnozstvi"))) >= kMaxQuantity)
+        throw core::Error(QStringLiteral("Množství musí být menší než 1 000 000."));
+    for (const QString &column : {QStringLiteral("CenaJedn"), QStringLiteral("Cena")}) {
+        if (std::abs(t.asFloat(column)) > kMaxPrice)
+            throw core::Error(QStringLiteral("Cena nesmí přesáhnout 99 999 999,99."));
+    }
 }
 
 void AppendPriceListItem(data::TDataEET &dm, const data::tCenikRec &row)

@@ -47,6 +47,12 @@ void RecalcItemPrice(data::TDataEET &dm);
 // up for the stored quantity is not counted twice.
 bool NotEnoughStock(data::TDataEET &dm, double openingQuantity);
 
+// Refuses a current item whose quantity or prices no till sale can have: a
+// quantity of a million or more (a bar code scanned into the quantity
+// field), or a price beyond the 99 999 999,99 that a sale's amounts may
+// reach. Throws core::Error with the text for the cashier.
+void CheckItemRange(const data::TDataEET &dm);
+
 // The price-list pick without its dialog: posts the sale and appends an
 // item with the row's Cislo, Text, Typ and MJ and CenaJedn from its Cena
 // (four decimals); the rest keeps the defaults of a new item (quantity 1,

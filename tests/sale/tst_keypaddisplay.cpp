@@ -35,8 +35,10 @@ void TstKeypadDisplay::keys_data()
     QTest::newRow("minusAfterDigitDropped") << QString() << false << "5-" << "5" << Money::fromUnits(5);
     QTest::newRow("secondCommaDropped") << QString() << false << "1,2,3" << "1,23" << Money::fromTicks(12300);
     QTest::newRow("fifthDecimalDropped") << QString() << false << "1,23456" << "1,2345" << Money::fromTicks(12345);
-    QTest::newRow("twelfthDigitDropped") << QString() << false << "123456789012" << "12345678901"
-                                         << Money::fromUnits(12345678901);
+    QTest::newRow("ninthDigitDropped") << QString() << false << "123456789" << "12345678"
+                                       << Money::fromUnits(12345678);
+    QTest::newRow("scannedBarCodeCut") << QString() << false << "8594000000035" << "85940000"
+                                       << Money::fromUnits(85940000);
     QTest::newRow("commaFirst") << QString() << false << ",5" << ",5" << Money::fromTicks(5000);
     QTest::newRow("minusComma") << QString() << false << "-,5" << "-,5" << Money::fromTicks(-5000);
     QTest::newRow("commaAlone") << QString() << false << "," << "," << none;

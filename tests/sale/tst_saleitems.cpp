@@ -24,6 +24,8 @@ private slots:
     void pickThenQuantityDialog();
     void notEnoughStock_data();
     void notEnoughStock();
+    void itemRange_data();
+    void itemRange();
     void findByEAN_data();
     void findByEAN();
     void deletingAnItemReturnsItsStock();
@@ -158,6 +160,43 @@ void TstSaleItems::notEnoughStock()
     const double opening = dm().TablePolEET->asFloat(QStringLiteral("Mnozstvi"));
     dm().TablePolEET->setValue(QStringLiteral("Mnozstvi"), quantity);
     QTEST(sale::NotEnoughStock(dm(), opening), "short");
+}
+
+void TstSaleItems::itemRange_data()
+{
+    QTest::addColumn<double>("quantity");
+    QTest::addColumn<double>("unitPrice");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("usual") << 3.0 << 12.5 << 37.5 << false;
+    QTest::newRow("refund") << -2.0 << 10.0 << -20.0 << false;
+    QTest::newRow("largest quantity") << 999999.999 << 1.0 << 999999.999 << false;
+    QTest::newRow("largest price") << 1.0 << 99999999.99 << 99999999.99 << false;
+    QTest::newRow("bar code as quantity") << 8594000000035.0 << 21.5 << 184771000000752.5 << true;
+    QTest::newRow("EAN-8 as quantity") << 85940001.0 << 0.0 << 0.0 << true;
+    QTest::newRow("million") << -1000000.0 << 1.0 << -1000000.0 << true;
+    QTest::newRow("unit price too high") << 1.0 << 100000000.0 << 1.0 << true;
+    QTest::newRow("price too high") << 1.0 << 1.0 << -100000000.0 << true;
+}
+
+void TstSaleItems::itemRange()
+{
+    QFETCH(double, quantity);
+    QFETCH(double, unitPrice);
+    QFETCH(double, price);
+    QFETCH(bool, refused);
+    sale::BeginSaleItem(dm(), true);
+    dm().TablePolEET->setValue(QStringLiteral("Mnozstvi"), quantity);
+    dm().TablePolEET->setValue(QStringLiteral("CenaJedn"), unitPrice);
+    dm().TablePolEET->setValue(QStringLiteral("Cena"), price);
+    bool thrown = false;
+    try {
+        sale::CheckItemRange(dm());
+    } catch (const core::Error &) {
+        thrown = true;
+    }
+    QCOMPARE(thrown, refused);
 }
 
 void TstSaleItems::findByEAN_data()

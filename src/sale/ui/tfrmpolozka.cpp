@@ -163,6 +163,11 @@ void TFrmPolozka::accept()
         if (edit == field || edit->isModified())
             edit->leave();
     }
+    if (!widgets::Application::guard([&] { CheckItemRange(m_dm); }, this)) {
+        edMnozstvi->setFocus();
+        edMnozstvi->selectAll();
+        return;
+    }
     bool enough = true;
     if (!widgets::Application::guard([&] { enough = !NotEnoughStock(m_dm, m_openingQuantity); }, this))
         return;

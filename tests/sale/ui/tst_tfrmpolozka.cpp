@@ -37,6 +37,7 @@ private slots:
     void priceOnLeavingAField();
     void stockQuestion_data();
     void stockQuestion();
+    void barCodeInQuantityRefused();
     void okOnlyWithoutBkp_data();
     void okOnlyWithoutBkp();
     void classList_data();
@@ -137,6 +138,30 @@ void TstTFrmPolozka::stockQuestion()
     QCOMPARE(stillOpenAfterNo, asked);
     QCOMPARE(okPresses, asked ? 2 : 1);
     QCOMPARE(m_company->naSkl(card), 3.0 - quantity.toDouble());
+}
+
+// A bar code scanned while the quantity dialog is open lands in the
+// quantity: refused with a message, the stock and the sale stay untouched,
+// and the cashier corrects it in the same dialog.
+void TstTFrmPolozka::barCodeInQuantityRefused()
+{
+    const int card = m_company->addCard(QStringLiteral("K1"), 3);
+    sale::AppendStockItem(dm(), data::readSkladRec(*dm().TableSkladEET), 1);
+
+    bool stayedOpen = false;
+    onModal<TFrmPolozka>([&](TFrmPolozka *d) {
+        type(d->edMnozstvi, QStringLiteral("8594000000035"));
+        QTest::keyClick(d->edMnozstvi, Qt::Key_Return);
+        stayedOpen = d->isVisible();
+        QCOMPARE(QApplication::focusWidget(), d->edMnozstvi);
+        type(d->edMnozstvi, QStringLiteral("2"));
+        QTest::keyClick(d->edMnozstvi, Qt::Key_Return);
+    });
+    QVERIFY(sale::EditPickedItem(nullptr, dm()));
+
+    QVERIFY(stayedOpen);
+    QCOMPARE(m_log.texts(), QStringList{QStringLiteral("Množství musí být menší než 1 000 000.")});
+    QCOMPARE(m_company->naSkl(card), 1.0);
 }
 
 void TstTFrmPolozka::okOnlyWithoutBkp_data()
