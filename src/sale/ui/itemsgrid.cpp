@@ -60,13 +60,16 @@ void ItemsGrid::applyDefaultLayout()
     const int digit = fontMetrics().horizontalAdvance(u'0');
     for (int i = 0; i < names.size(); ++i) {
         const QString &name = names[i];
+        // All columns fit the window's width, the total price last.
         int chars = 10;
-        if (name == QLatin1String("Text"))
-            chars = 30;
+        if (name == QLatin1String("Cislo"))
+            chars = 8;
+        else if (name == QLatin1String("Text"))
+            chars = 26;
         else if (name == QLatin1String("Typ"))
-            chars = 20;
+            chars = 17;
         else if (name == QLatin1String("MJ"))
-            chars = 5;
+            chars = 4;
         setColumnWidth(i, chars * digit + 16);
     }
 }
