@@ -32,18 +32,6 @@ namespace kasolka::app {
 
 TmainForm *mainForm = nullptr;
 
-namespace {
-
-QStringList columnNames()
-{
-    QStringList names;
-    for (const auto &column : SalesGrid::salesColumns())
-        names << column.name;
-    return names;
-}
-
-} // namespace
-
 TmainForm::TmainForm(data::TDataEET &dataModule, const CommandLine::Batch &batch, InstanceManager *instances,
                      QWidget *parent)
     : QMainWindow(parent)
@@ -255,7 +243,7 @@ void TmainForm::restoreLayout()
 {
     widgets::WindowStorage::Restored restored;
     widgets::Application::guard([&] {
-        restored = widgets::WindowStorage::restore(this, Grid->horizontalHeader(), columnNames(),
+        restored = widgets::WindowStorage::restore(this, Grid->horizontalHeader(), Grid->columnNames(),
                                           *m_data.Store);
     }, this);
     if (!restored.columns)
@@ -269,7 +257,7 @@ void TmainForm::restoreLayout()
 
 void TmainForm::saveLayout()
 {
-    widgets::WindowStorage::save(this, Grid->horizontalHeader(), columnNames(), *m_data.Store);
+    widgets::WindowStorage::save(this, Grid->horizontalHeader(), Grid->columnNames(), *m_data.Store);
 }
 
 void TmainForm::showEvent(QShowEvent *event)

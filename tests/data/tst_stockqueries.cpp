@@ -1,9 +1,7 @@
+#include "companyfixture.h"
 #include "data/stockqueries.h"
 #include "data/tdataeet.h"
-#include "settings/userstore.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kasolka;
@@ -14,7 +12,6 @@ class TstStockQueries : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -26,40 +23,22 @@ private:
     void addSale(const QDateTime &datum, int card, double mnozstvi, double cena, const QString &mj);
     void addReceipt(int card, const QDate &datum, double mnozstvi, double cena);
 
-    QTemporaryDir m_root;
-    std::unique_ptr<settings::UserStore> m_store;
-    std::unique_ptr<data::TDataEET> m_data;
+    testing::CompanyFixture m_company;
 };
-
-void TstStockQueries::initTestCase()
-{
-    qputenv("KASOLKA_DATA_ROOT", m_root.path().toUtf8());
-    qputenv("KASOLKA_CONFIG_HOME", (m_root.path() + QStringLiteral("/config")).toUtf8());
-}
 
 void TstStockQueries::init()
 {
-    static int n = 0;
-    const QString name = QStringLiteral("FIRMA%1").arg(++n);
-    const QString folder = m_root.path() + u'/' + name;
-    QDir().mkpath(folder);
-    m_store = std::make_unique<settings::UserStore>(m_root.path() + QStringLiteral("/store%1.reg").arg(n));
-    m_data = std::make_unique<data::TDataEET>();
-    m_data->Store = m_store.get();
-    m_data->LoadCompanySettings(folder);
-    m_data->Settings.DataBase = name;
-    m_data->OpenCompany(folder);
+    m_company.open();
 }
 
 void TstStockQueries::cleanup()
 {
-    m_data.reset();
-    m_store.reset();
+    m_company.close();
 }
 
 int TstStockQueries::addCard(const QString &cislo, const QString &mj)
 {
-    Table *card = m_data->TableSkladEET;
+    Table *card = m_company.data->TableSkladEET;
     card->append();
     card->setValue(QStringLiteral("Cislo"), cislo);
     card->setValue(QStringLiteral("MJ"), mj);
@@ -69,24 +48,24 @@ int TstStockQueries::addCard(const QString &cislo, const QString &mj)
 
 void TstStockQueries::addSale(const QDateTime &datum, int card, double mnozstvi, double cena, const QString &mj)
 {
-    m_data->TableEET->append();
-    m_data->TableEET->setValue(QStringLiteral("Datum"), datum);
-    m_data->TableEET->post();
-    Table *item = m_data->TablePolEET;
+    m_company.data->TableEET->append();
+    m_company.data->TableEET->setValue(QStringLiteral("Datum"), datum);
+    m_company.data->TableEET->post();
+    Table *item = m_company.data->TablePolEET;
     item->append();
-    m_data->RememberedCard = card;
+    m_company.data->RememberedCard = card;
     item->setValue(QStringLiteral("IdSkladEET"), card);
     item->setValue(QStringLiteral("Mnozstvi"), mnozstvi);
     item->setValue(QStringLiteral("Cena"), cena);
     item->setValue(QStringLiteral("MJ"), mj);
     item->post();
-    m_data->TableEET->post();
+    m_company.data->TableEET->post();
 }
 
 void TstStockQueries::addReceipt(int card, const QDate &datum, double mnozstvi, double cena)
 {
-    QVERIFY(m_data->TableSkladEET->gotoKey(card));
-    Table *receipt = m_data->TablePrijemEET;
+    QVERIFY(m_company.data->TableSkladEET->gotoKey(card));
+    Table *receipt = m_company.data->TablePrijemEET;
     receipt->append();
     receipt->setValue(QStringLiteral("Datum"), QDateTime(datum, QTime(0, 0)));
     receipt->setValue(QStringLiteral("Mnozstvi"), mnozstvi);
@@ -104,7 +83,7 @@ void TstStockQueries::movementsNewestFirst()
     addSale(QDateTime(QDate(2024, 3, 7), QTime(9, 0)), cukr, 1, 20, QStringLiteral("ks"));
     addReceipt(cukr, QDate(2024, 3, 20), 10, 100);
 
-    const QList<data::StockMovement> rows = data::StockMovements(*m_data, mouka);
+    const QList<data::StockMovement> rows = data::StockMovements(*m_company.data, mouka);
     QStringList got;
     for (const data::StockMovement &m : rows)
         got << QStringLiteral("%1 %2 %3 %4 %5")
@@ -118,14 +97,14 @@ void TstStockQueries::movementsNewestFirst()
                       QStringLiteral("2024-03-05 00:00:00 Příjem 25 kg 300"),
                       QStringLiteral("2024-03-01 10:15:30 Výdej 2 kg 39.8"),
                   }));
-    QVERIFY(!m_data->QueryPohyb.isOpen());
+    QVERIFY(!m_company.data->QueryPohyb.isOpen());
 }
 
 void TstStockQueries::cardWithoutMovements()
 {
     const int card = addCard(QStringLiteral("X"), QStringLiteral("ks"));
-    QCOMPARE(data::StockMovements(*m_data, card).size(), 0);
-    QVERIFY(!m_data->QueryPohyb.isOpen());
+    QCOMPARE(data::StockMovements(*m_company.data, card).size(), 0);
+    QVERIFY(!m_company.data->QueryPohyb.isOpen());
 }
 
 QTEST_GUILESS_MAIN(TstStockQueries)

@@ -1,9 +1,7 @@
+#include "companyfixture.h"
 #include "data/tdataeet.h"
 #include "data/textprefix.h"
-#include "settings/userstore.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kasolka;
@@ -14,7 +12,6 @@ class TstTextPrefix : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -25,29 +22,12 @@ private slots:
     void locateInAnotherOrder();
 
 private:
-    QTemporaryDir m_root;
-    std::unique_ptr<settings::UserStore> m_store;
-    std::unique_ptr<data::TDataEET> m_data;
+    testing::CompanyFixture m_company;
 };
-
-void TstTextPrefix::initTestCase()
-{
-    qputenv("KASOLKA_DATA_ROOT", m_root.path().toUtf8());
-    qputenv("KASOLKA_CONFIG_HOME", (m_root.path() + QStringLiteral("/config")).toUtf8());
-}
 
 void TstTextPrefix::init()
 {
-    static int n = 0;
-    const QString name = QStringLiteral("FIRMA%1").arg(++n);
-    const QString folder = m_root.path() + u'/' + name;
-    QDir().mkpath(folder);
-    m_store = std::make_unique<settings::UserStore>(m_root.path() + QStringLiteral("/store%1.reg").arg(n));
-    m_data = std::make_unique<data::TDataEET>();
-    m_data->Store = m_store.get();
-    m_data->LoadCompanySettings(folder);
-    m_data->Settings.DataBase = name;
-    m_data->OpenCompany(folder);
+    m_company.open();
 
     // Rows whose order by text and by number differ; texts that a pattern
     // or a statement would misread.
@@ -59,7 +39,7 @@ void TstTextPrefix::init()
         {QStringLiteral("9"), QStringLiteral("Čaj")},        {QStringLiteral("10"), QStringLiteral("čokoláda")},
         {QStringLiteral("11"), QStringLiteral("Zelí")},      {QStringLiteral("0"), QStringLiteral("mýdlo")},
     };
-    Table *t = m_data->TableCenikEET;
+    Table *t = m_company.data->TableCenikEET;
     for (const auto &[cislo, text] : rows) {
         t->append();
         t->setValue(QStringLiteral("Cislo"), cislo);
@@ -70,8 +50,7 @@ void TstTextPrefix::init()
 
 void TstTextPrefix::cleanup()
 {
-    m_data.reset();
-    m_store.reset();
+    m_company.close();
 }
 
 void TstTextPrefix::ranges_data()
@@ -138,7 +117,7 @@ void TstTextPrefix::locate()
     QFETCH(QString, typed);
     QFETCH(bool, found);
     QFETCH(QString, current);
-    Table *t = m_data->TableCenikEET;
+    Table *t = m_company.data->TableCenikEET;
     t->setIndexName(tag);
     t->first();
     QCOMPARE(t->locateStartingWith(tag, typed), found);
@@ -148,7 +127,7 @@ void TstTextPrefix::locate()
 void TstTextPrefix::locateInAnotherOrder()
 {
     // Sorted by number, "mý" is first met at number "0", not at "3".
-    Table *t = m_data->TableCenikEET;
+    Table *t = m_company.data->TableCenikEET;
     t->setIndexName(QStringLiteral("Cislo"));
     t->last();
     QVERIFY(t->locateStartingWith(QStringLiteral("Text"), QStringLiteral("MÝ")));

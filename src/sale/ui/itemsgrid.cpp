@@ -1,48 +1,27 @@
 #include "sale/ui/itemsgrid.h"
 
-#include "data/table.h"
-#include "widgets/application.h"
+#include "data/row.h"
 
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLocale>
 
 namespace kasolka::sale {
 
 ItemsGrid::ItemsGrid(data::Table *items, QWidget *parent)
-    : QTableView(parent)
-    , m_model(new data::TableModel(items, this))
+    : DataGrid(items, columnsNamed(columnNames()), parent)
 {
     setObjectName(QStringLiteral("Grid"));
-    QList<data::TableModel::Column> columns;
-    for (const QString &name : columnNames())
-        columns.append({name, QString()});
-    m_model->setColumns(columns);
     // Quantities in the Czech form, as the item dialog shows them.
-    m_model->roleHook = [](const data::Row &row, const QString &column, int role) -> QVariant {
+    itemsModel()->roleHook = [](const data::Row &row, const QString &column, int role) -> QVariant {
         if (role != Qt::DisplayRole || column != QLatin1String("Mnozstvi") || row.isNull(column))
             return QVariant();
         QLocale czech(QLocale::Czech, QLocale::CzechRepublic);
         czech.setNumberOptions(QLocale::OmitGroupSeparator);
         return czech.toString(row.asFloat(column), 'g', 15);
     };
-    setModel(m_model);
-
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setWordWrap(false);
-    setTabKeyNavigation(false);
-    verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // Rows as high as the window's font needs.
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setSectionsMovable(true);
     applyDefaultLayout();
-
-    connect(this, &QAbstractItemView::doubleClicked, this, &ItemsGrid::editRequested);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &ItemsGrid::scheduleFollow);
-    connect(items, &data::Table::dataChanged, this, &ItemsGrid::scheduleFollow);
 }
 
 QStringList ItemsGrid::columnNames()
@@ -53,9 +32,7 @@ QStringList ItemsGrid::columnNames()
 
 void ItemsGrid::applyDefaultLayout()
 {
-    QHeaderView *header = horizontalHeader();
-    for (int logical = 0; logical < header->count(); ++logical)
-        header->moveSection(header->visualIndex(logical), logical);
+    restoreColumnOrder();
     const QStringList names = columnNames();
     const int digit = fontMetrics().horizontalAdvance(u'0');
     for (int i = 0; i < names.size(); ++i) {
@@ -74,52 +51,16 @@ void ItemsGrid::applyDefaultLayout()
     }
 }
 
-void ItemsGrid::scheduleFollow()
+void ItemsGrid::rowChosen(const QModelIndex &)
 {
-    if (m_following || m_followPending)
-        return;
-    m_followPending = true;
-    QMetaObject::invokeMethod(this, &ItemsGrid::followTable, Qt::QueuedConnection);
+    emit editRequested();
 }
 
-void ItemsGrid::followTable()
+int ItemsGrid::followColumn() const
 {
-    m_followPending = false;
-    // An item being entered is not in the list until it is stored.
-    if (m_following || !m_model->table() || m_model->table()->isEditing())
-        return;
-    m_following = true;
-    widgets::Application::guard([this] {
-        const int row = m_model->currentRow();
-        if (row < 0) {
-            selectionModel()->clearCurrentIndex();
-            return;
-        }
-        const int column = currentIndex().isValid() ? currentIndex().column() : 0;
-        const QModelIndex index = m_model->index(row, column);
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        scrollTo(index);
-    }, this);
-    m_following = false;
-}
-
-void ItemsGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
-{
-    QTableView::currentChanged(current, previous);
-    if (m_following || !current.isValid() || current.row() == previous.row())
-        return;
-    m_following = true;
-    widgets::Application::guard([&] { m_model->setCurrentRow(current.row()); }, this);
-    m_following = false;
-}
-
-void ItemsGrid::keyPressEvent(QKeyEvent *event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
-        emit editRequested();
-        return;
-    }
-    QTableView::keyPressEvent(event);
+    // No column of the items is hidden: the current cell's, else the first
+    // in model order.
+    return currentIndex().isValid() ? currentIndex().column() : 0;
 }
 
 } // namespace kasolka::sale

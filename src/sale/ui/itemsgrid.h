@@ -1,50 +1,34 @@
 #pragma once
 
-#include "data/tablemodel.h"
-
-#include <QTableView>
-
-namespace kasolka::data {
-class Table;
-}
+#include "widgets/datagrid.h"
 
 namespace kasolka::sale {
 
 // The items of the sale in the sale entry window: the rows of the items
-// table (the current sale's items), read-only. The list and the table's
-// current row move together. A double click or Enter asks for the current
-// item to be edited.
-class ItemsGrid : public QTableView
+// table (the current sale's items), read-only, one selected at a time. A
+// double click or Enter asks for the current item to be edited.
+class ItemsGrid : public widgets::DataGrid
 {
     Q_OBJECT
 
 public:
     explicit ItemsGrid(data::Table *items, QWidget *parent = nullptr);
 
-    data::TableModel *itemsModel() const { return m_model; }
+    data::TableModel *itemsModel() const { return tableModel(); }
 
-    // Cislo, Text, Typ, Mnozstvi, MJ, CenaJedn, Cena.
+    // Cislo, Text, Typ, Mnozstvi, MJ, CenaJedn, Cena: the columns shown,
+    // known before the list is made.
     static QStringList columnNames();
 
     // Widths as they are before the user changes them.
-    void applyDefaultLayout();
-
-    // Selects the table's current row and scrolls to it.
-    void followTable();
+    void applyDefaultLayout() override;
 
 signals:
     void editRequested();
 
 protected:
-    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
-private:
-    void scheduleFollow();
-
-    data::TableModel *m_model;
-    bool m_following = false;
-    bool m_followPending = false;
+    void rowChosen(const QModelIndex &index) override;
+    int followColumn() const override;
 };
 
 } // namespace kasolka::sale

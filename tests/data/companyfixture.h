@@ -1,0 +1,54 @@
+#pragma once
+
+#include "data/tdataeet.h"
+#include "settings/userstore.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace kasolka::testing {
+
+// A company of its own for each test function: a fresh folder, per-user
+// store and data module with the tables open, in a temporary data root.
+// Make the fixture a member of the test object, open() it in init() and
+// close() it in cleanup().
+class CompanyFixture
+{
+public:
+    // Points the data root and the per-user store at the temporary folder.
+    CompanyFixture()
+    {
+        qputenv("KASOLKA_DATA_ROOT", m_root.path().toUtf8());
+        qputenv("KASOLKA_CONFIG_HOME", (m_root.path() + QStringLiteral("/config")).toUtf8());
+    }
+
+    void open()
+    {
+        static int n = 0;
+        const QString name = QStringLiteral("FIRMA%1").arg(++n);
+        const QString folder = m_root.path() + u'/' + name;
+        QDir().mkpath(folder);
+        store = std::make_unique<settings::UserStore>(m_root.path() + QStringLiteral("/store%1.reg").arg(n));
+        data = std::make_unique<data::TDataEET>();
+        data->Store = store.get();
+        data->LoadCompanySettings(folder);
+        data->Settings.DataBase = name;
+        data->OpenCompany(folder);
+    }
+
+    void close()
+    {
+        data.reset();
+        store.reset();
+    }
+
+    std::unique_ptr<settings::UserStore> store;
+    std::unique_ptr<data::TDataEET> data;
+
+private:
+    QTemporaryDir m_root;
+};
+
+} // namespace kasolka::testing
