@@ -19,6 +19,10 @@ namespace {
     throw core::Error(text);
 }
 
+// Statements kept prepared per connection. The tables and rules run a few
+// dozen texts; the rest (list pages at an offset, savepoints) come and go.
+constexpr qsizetype kMaxPrepared = 128;
+
 } // namespace
 
 Connection::Connection(const QString &connectionName)
@@ -54,6 +58,7 @@ void Connection::connectTo(const QString &companyFolder)
 
 void Connection::disconnect()
 {
+    m_prepared.clear();
     if (m_db.isValid()) {
         while (m_depth > 0)
             rollback();
@@ -77,17 +82,46 @@ QSqlQuery Connection::exec(const QString &sql, const QVariantList &values)
     q.setForwardOnly(true);
     if (!q.prepare(sql))
         fail(q.lastError(), sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
+    run(q, sql, values);
+    return q;
+}
+
+void Connection::run(QSqlQuery &q, const QString &sql, const QVariantList &values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
     if (!q.exec())
         fail(q.lastError(), sql);
-    return q;
+}
+
+std::shared_ptr<Connection::Prepared> Connection::acquire(const QString &sql)
+{
+    if (!isConnected())
+        throw core::Error(QStringLiteral("Databáze není otevřena."));
+    const auto found = m_prepared.constFind(sql);
+    if (found != m_prepared.cend() && !found.value()->busy) {
+        found.value()->busy = true;
+        return found.value();
+    }
+    auto p = std::make_shared<Prepared>();
+    p->query = QSqlQuery(m_db);
+    p->query.setForwardOnly(true);
+    if (!p->query.prepare(sql))
+        fail(p->query.lastError(), sql);
+    p->busy = true;
+    if (found == m_prepared.cend()) {
+        if (m_prepared.size() >= kMaxPrepared)
+            m_prepared.removeIf([](const auto &entry) { return !entry.value()->busy; });
+        if (m_prepared.size() < kMaxPrepared)
+            m_prepared.insert(sql, p);
+    }
+    return p;
 }
 
 void Connection::begin()
 {
     if (m_depth == 0)
-        exec(m_dialect->beginStatement());
+        CachedQuery statement(*this, m_dialect->beginStatement());
     else
         exec(QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
     ++m_depth;
@@ -97,7 +131,7 @@ void Connection::commit()
 {
     Q_ASSERT(m_depth > 0);
     if (m_depth == 1)
-        exec(QStringLiteral("COMMIT"));
+        CachedQuery statement(*this, QStringLiteral("COMMIT"));
     else
         exec(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(m_depth - 1));
     --m_depth;
@@ -114,6 +148,24 @@ void Connection::rollback()
         q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT sp%1").arg(m_depth));
         q.exec(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(m_depth));
     }
+}
+
+CachedQuery::CachedQuery(Connection &connection, const QString &sql, const QVariantList &values)
+    : m_prepared(connection.acquire(sql))
+{
+    try {
+        connection.run(m_prepared->query, sql, values);
+    } catch (...) {
+        m_prepared->query.finish();
+        m_prepared->busy = false;
+        throw;
+    }
+}
+
+CachedQuery::~CachedQuery()
+{
+    m_prepared->query.finish();
+    m_prepared->busy = false;
 }
 
 Transaction::Transaction(Connection &connection)

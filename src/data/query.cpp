@@ -12,6 +12,8 @@ Query::Query(Connection &connection)
 {
 }
 
+Query::~Query() = default;
+
 void Query::setSql(const QString &sql, const QVariantList &values)
 {
     close();
@@ -22,23 +24,21 @@ void Query::setSql(const QString &sql, const QVariantList &values)
 void Query::open()
 {
     close();
-    m_query = m_connection.exec(m_sql, m_values);
+    m_query = std::make_unique<CachedQuery>(m_connection, m_sql, m_values);
     m_open = true;
-    m_eof = !m_query.next();
+    m_eof = !m_query->next();
 }
 
 int Query::execSql()
 {
     close();
-    QSqlQuery q = m_connection.exec(m_sql, m_values);
+    CachedQuery q(m_connection, m_sql, m_values);
     return q.numRowsAffected();
 }
 
 void Query::close()
 {
-    if (m_open)
-        m_query.finish();
-    m_query = QSqlQuery();
+    m_query.reset();
     m_open = false;
     m_eof = true;
 }
@@ -46,30 +46,32 @@ void Query::close()
 void Query::next()
 {
     if (m_open && !m_eof)
-        m_eof = !m_query.next();
+        m_eof = !m_query->next();
 }
 
 QVariant Query::value(int column) const
 {
     if (!m_open || m_eof)
         return QVariant();
-    return m_query.value(column);
+    return m_query->value(column);
 }
 
 QVariant Query::value(const QString &column) const
 {
     if (!m_open || m_eof)
         return QVariant();
-    const int i = m_query.record().indexOf(column);
+    const int i = m_query->query().record().indexOf(column);
     if (i < 0)
         throw core::Error(QStringLiteral("Dotaz nemá sloupec „%1“.").arg(column));
-    return m_query.value(i);
+    return m_query->value(i);
 }
 
 QStringList Query::columnNames() const
 {
     QStringList names;
-    const QSqlRecord r = m_query.record();
+    if (!m_query)
+        return names;
+    const QSqlRecord r = m_query->query().record();
     for (int i = 0; i < r.count(); ++i)
         names << r.fieldName(i);
     return names;

@@ -6,8 +6,11 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <memory>
+
 namespace kasolka::data {
 
+class CachedQuery;
 class Connection;
 
 // A statement object shared by its users: set the text and the bound
@@ -18,6 +21,9 @@ class Query
 {
 public:
     explicit Query(Connection &connection);
+    ~Query();
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
 
     void setSql(const QString &sql, const QVariantList &values = {});
     QString sql() const { return m_sql; }
@@ -39,7 +45,7 @@ private:
     Connection &m_connection;
     QString m_sql;
     QVariantList m_values;
-    QSqlQuery m_query;
+    std::unique_ptr<CachedQuery> m_query; // while open
     bool m_open = false;
     bool m_eof = true;
 };

@@ -27,11 +27,23 @@ const QVariant &Row::raw(const QString &name) const
     const int i = m_def->columnIndex(name);
     if (i >= 0)
         return values[i];
+    const int c = calculatedIndex(name);
+    if (c >= 0)
+        return calc[c];
+    unknown(*m_def, name);
+}
+
+int Row::calculatedIndex(const QString &name) const
+{
+    for (int c = 0; c < m_calcDefs->size(); ++c) {
+        if ((*m_calcDefs)[c].name == name)
+            return c;
+    }
     for (int c = 0; c < m_calcDefs->size(); ++c) {
         if (core::text::sameNoCase((*m_calcDefs)[c].name, name))
-            return calc[c];
+            return c;
     }
-    unknown(*m_def, name);
+    return -1;
 }
 
 const ColumnDef &Row::column(const QString &name) const
@@ -39,10 +51,9 @@ const ColumnDef &Row::column(const QString &name) const
     const int i = m_def->columnIndex(name);
     if (i >= 0)
         return m_def->columns[i];
-    for (const ColumnDef &c : *m_calcDefs) {
-        if (core::text::sameNoCase(c.name, name))
-            return c;
-    }
+    const int c = calculatedIndex(name);
+    if (c >= 0)
+        return (*m_calcDefs)[c];
     unknown(*m_def, name);
 }
 
@@ -89,11 +100,10 @@ core::Money Row::asMoney(const QString &name) const
 
 void Row::setCalculated(const QString &name, const QVariant &v)
 {
-    for (int c = 0; c < m_calcDefs->size(); ++c) {
-        if (core::text::sameNoCase((*m_calcDefs)[c].name, name)) {
-            calc[c] = v;
-            return;
-        }
+    const int c = calculatedIndex(name);
+    if (c >= 0) {
+        calc[c] = v;
+        return;
     }
     throw core::Error(QStringLiteral("Tabulka %1 nemá počítaný sloupec „%2“.").arg(m_def->name, name));
 }

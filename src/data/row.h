@@ -46,6 +46,7 @@ public:
 private:
     const QVariant &raw(const QString &column) const;
     const ColumnDef &column(const QString &name) const;
+    int calculatedIndex(const QString &name) const; // -1 when missing; case-insensitive
 
     const TableDef *m_def = nullptr;
     const QList<ColumnDef> *m_calcDefs = nullptr;

@@ -51,6 +51,12 @@ TagDef tag(const QString &name, const QString &key)
 
 int TableDef::columnIndex(const QString &column) const
 {
+    // The code names columns as they are written; only a name spelt
+    // otherwise needs the slower comparison without regard to case.
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns[i].name == column)
+            return i;
+    }
     for (int i = 0; i < columns.size(); ++i) {
         if (core::text::sameNoCase(columns[i].name, column))
             return i;

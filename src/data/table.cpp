@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <optional>
+
 namespace kasolka::data {
 
 namespace {
@@ -26,6 +28,18 @@ void appendEquals(QString &sql, QVariantList &values, const QString &column, con
         sql += column + QStringLiteral(" = ?");
         values << value;
     }
+}
+
+// A value about to be written equals the one stored: both empty, or equal
+// by value (numbers of different types by their value). Anything in doubt
+// counts as different, so it is written.
+bool sameStoredValue(const QVariant &ours, const QVariant &stored)
+{
+    const bool ourNull = isNullValue(ours);
+    const bool storedNull = isNullValue(stored);
+    if (ourNull || storedNull)
+        return ourNull && storedNull;
+    return ours == stored;
 }
 
 } // namespace
@@ -195,10 +209,13 @@ Table::Where Table::baseWhere() const
 
 QString Table::selectList() const
 {
-    QStringList columns;
-    for (const ColumnDef &c : m_def.columns)
-        columns << m_connection.dialect().quote(c.name);
-    return columns.join(QStringLiteral(", "));
+    if (m_selectList.isEmpty()) {
+        QStringList columns;
+        for (const ColumnDef &c : m_def.columns)
+            columns << m_connection.dialect().quote(c.name);
+        m_selectList = columns.join(QStringLiteral(", "));
+    }
+    return m_selectList;
 }
 
 QString Table::orderBy(bool descending) const
@@ -229,10 +246,10 @@ QList<Row> Table::selectRows(const Where &extra, bool descending, int limit, qin
     if (offset > 0)
         sql += QStringLiteral(" OFFSET %1").arg(offset);
 
-    QSqlQuery q = m_connection.exec(sql, values);
+    CachedQuery q(m_connection, sql, values);
     QList<Row> rows;
     while (q.next())
-        rows << readRow(q);
+        rows << readRow(q.query());
     return rows;
 }
 
@@ -254,12 +271,13 @@ bool Table::fetchByKey(const QVariant &keyValue, bool applyBase)
     if (applyBase)
         return fetchOne({condition, {keyValue}}, false);
 
-    QSqlQuery q = m_connection.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                                        .arg(selectList(), m_connection.dialect().quote(m_def.name), condition),
-                                    {keyValue});
+    CachedQuery q(m_connection,
+                  QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                      .arg(selectList(), m_connection.dialect().quote(m_def.name), condition),
+                  {keyValue});
     if (!q.next())
         return false;
-    m_row = readRow(q);
+    m_row = readRow(q.query());
     m_hasRow = true;
     return true;
 }
@@ -381,9 +399,11 @@ qint64 Table::countBeyond(const QVector<QVariant> &pos, bool forward, qint64 cap
             where = base.sql + QStringLiteral(" AND ") + where;
             values = base.values + values;
         }
-        QSqlQuery q = m_connection.exec(
-            QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE %2 LIMIT %3) AS beyond").arg(table, where).arg(cap - total),
-            values);
+        CachedQuery q(m_connection,
+                      QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE %2 LIMIT %3) AS beyond")
+                          .arg(table, where)
+                          .arg(cap - total),
+                      values);
         total += q.next() ? q.value(0).toLongLong() : 0;
     }
     return std::min(total, cap);
@@ -501,10 +521,11 @@ bool Table::locateStartingWith(const QString &column, const QString &prefix)
             where = base.sql + QStringLiteral(" AND ") + where;
             values = base.values + values;
         }
-        QSqlQuery q = m_connection.exec(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 ORDER BY %5")
-                                            .arg(dialect.quote(m_def.keyColumn().name), name,
-                                                 dialect.quote(m_def.name), where, orderBy(false)),
-                                        values);
+        CachedQuery q(m_connection,
+                      QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 ORDER BY %5")
+                          .arg(dialect.quote(m_def.keyColumn().name), name, dialect.quote(m_def.name), where,
+                               orderBy(false)),
+                      values);
         while (q.next()) {
             if (startsWithNoCase(q.value(1).toString(), prefix))
                 return q.value(0);
@@ -561,16 +582,17 @@ qint64 Table::recordCount() const
     const Where base = baseWhere();
     if (base.sql.isEmpty() && m_counted) {
         // Kept by triggers: no need to count a large table.
-        QSqlQuery q = m_connection.exec(QStringLiteral("SELECT \"Pocet\" FROM %1 WHERE \"Tabulka\" = ?")
-                                            .arg(dialect.quote(QString::fromLatin1(SqlDialect::kRowCounterTable))),
-                                        {m_def.name});
+        CachedQuery q(m_connection,
+                      QStringLiteral("SELECT \"Pocet\" FROM %1 WHERE \"Tabulka\" = ?")
+                          .arg(dialect.quote(QString::fromLatin1(SqlDialect::kRowCounterTable))),
+                      {m_def.name});
         if (q.next())
             return q.value(0).toLongLong();
     }
     QString sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(dialect.quote(m_def.name));
     if (!base.sql.isEmpty())
         sql += QStringLiteral(" WHERE ") + base.sql;
-    QSqlQuery q = m_connection.exec(sql, base.values);
+    CachedQuery q(m_connection, sql, base.values);
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
@@ -728,32 +750,53 @@ void Table::post()
             values << dialect.toSql(m_def.columns[i].type, m_row.values[i]);
         }
         QVariant newKey;
+        std::optional<Row> unchanged; // the stored row, when it needed no write
         if (oldState == DatasetState::Insert) {
             QStringList marks;
             marks.fill(QStringLiteral("?"), names.size());
-            QSqlQuery q = m_connection.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-                                                .arg(table, names.join(QStringLiteral(", ")),
-                                                     marks.join(QStringLiteral(", ")), keyName),
-                                            values);
+            CachedQuery q(m_connection,
+                          QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                              .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), keyName),
+                          values);
             if (!q.next())
                 throw core::Error(QStringLiteral("Databáze nevrátila klíč nového záznamu."));
             newKey = q.value(0);
         } else {
-            QStringList assignments;
-            for (const QString &n : names)
-                assignments << n + QStringLiteral(" = ?");
-            values << key();
             newKey = key();
-            QSqlQuery q = m_connection.exec(
-                QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(table, assignments.join(QStringLiteral(", ")), keyName),
-                values);
-            if (q.numRowsAffected() != 1)
+            // A row stored just as it stands is not written again: the
+            // commit then has nothing to flush to the disk. The rules
+            // still run.
+            CachedQuery stored(m_connection,
+                               QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(selectList(), table, keyName),
+                               {newKey});
+            if (!stored.next())
                 throw core::Error(QStringLiteral("Záznam byl mezitím smazán."));
+            bool same = true;
+            for (int i = 1; same && i < m_def.columns.size(); ++i)
+                same = sameStoredValue(values[i - 1], stored.value(i));
+            if (same) {
+                unchanged = readRow(stored.query());
+            } else {
+                QStringList assignments;
+                for (const QString &n : names)
+                    assignments << n + QStringLiteral(" = ?");
+                values << newKey;
+                CachedQuery q(m_connection,
+                              QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                                  .arg(table, assignments.join(QStringLiteral(", ")), keyName),
+                              values);
+                if (q.numRowsAffected() != 1)
+                    throw core::Error(QStringLiteral("Záznam byl mezitím smazán."));
+            }
         }
 
         m_state = DatasetState::Browse;
-        if (!fetchByKey(newKey, false))
+        if (unchanged) {
+            m_row = *unchanged;
+            m_hasRow = true;
+        } else if (!fetchByKey(newKey, false)) {
             throw core::Error(QStringLiteral("Uložený záznam se nepodařilo přečíst."));
+        }
         m_bof = m_eof = false;
         if (events.afterPost)
             events.afterPost(*this);
@@ -807,9 +850,10 @@ void Table::remove()
         if (events.beforeDelete)
             events.beforeDelete(*this);
         const SqlDialect &dialect = m_connection.dialect();
-        m_connection.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
-                              .arg(dialect.quote(m_def.name), dialect.quote(m_def.keyColumn().name)),
-                          {oldKey});
+        CachedQuery deletion(m_connection,
+                             QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                                 .arg(dialect.quote(m_def.name), dialect.quote(m_def.keyColumn().name)),
+                             {oldKey});
         // The neighbour that follows takes the deleted row's place.
         if (moveFrom(pos, true)) {
             m_bof = m_eof = false;

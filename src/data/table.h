@@ -204,6 +204,7 @@ private:
 
     Connection &m_connection;
     TableDef m_def;
+    mutable QString m_selectList; // the stored columns, quoted; made at the first use
     DatasetState m_state = DatasetState::Inactive;
 
     QString m_tag;

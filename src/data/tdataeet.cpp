@@ -191,7 +191,10 @@ void TDataEET::installSaleRules()
         ++Settings.PristiCislo;
         const QString key = settings::companyKey(Settings.DataBase);
         try {
-            Store->createKey(key);
+            // Making sure of an existing key would still take the store's
+            // lock, with its flush to the disk: only a missing one is made.
+            if (!Store->keyExists(key))
+                Store->createKey(key);
         } catch (const core::Error &) {
             throw core::Error(settings::kRegistryOpenFailed.toString());
         }
@@ -303,22 +306,48 @@ void TDataEET::RecalcSaleTotals()
         }
     }
 
-    if (!sale.isEditing())
-        sale.edit();
-    QStringList assignments;
+    QStringList columns;
     QVariantList values;
     for (auto it = amounts.cbegin(); it != amounts.cend(); ++it) {
-        sale.setMoney(it.key(), it.value());
-        assignments << QStringLiteral("%1 = ?").arg(it.key());
+        columns << it.key();
         values << it.value().toDouble();
     }
-    sale.setMoney(QStringLiteral("Celkem"), total);
-    // Inside a post or delete: store the new amounts with the change.
+    columns << QStringLiteral("Celkem");
+    values << total.toDouble();
+    const auto sameAmounts = [&](auto storedValue) {
+        for (int i = 0; i < columns.size(); ++i) {
+            const QVariant v = storedValue(i);
+            if (v.isNull() || v.toDouble() != values[i].toDouble())
+                return false;
+        }
+        return true;
+    };
+
+    // A sale not yet being edited is read as stored by edit().
+    const bool readNow = !sale.isEditing();
+    if (readNow)
+        sale.edit();
+    const bool wereStored = readNow && sameAmounts([&](int i) { return sale.value(columns[i]); });
+    for (int i = 0; i < columns.size(); ++i)
+        sale.setValue(columns[i], values[i]);
+    // Inside a post or delete: store the new amounts with the change,
+    // unless the stored sale has them already (an item posted unchanged).
     if (ConnectionEET.transactionDepth() > 0 && sale.key().isValid() && !sale.key().isNull()) {
-        assignments << QStringLiteral("Celkem = ?");
-        values << total.toDouble() << sale.key();
+        if (wereStored)
+            return;
         data::Query &q = Query;
         QueryCloser closer(q);
+        if (!readNow) {
+            q.setSql(QStringLiteral("select %1 from PokladnaEET where IdPokladnaEET = ?").arg(columns.join(QStringLiteral(", "))),
+                     {sale.key()});
+            q.open();
+            if (!q.eof() && sameAmounts([&](int i) { return q.value(i); }))
+                return;
+        }
+        QStringList assignments;
+        for (const QString &c : std::as_const(columns))
+            assignments << c + QStringLiteral(" = ?");
+        values << sale.key();
         q.setSql(QStringLiteral("update PokladnaEET set %1 where IdPokladnaEET = ?").arg(assignments.join(QStringLiteral(", "))),
                  values);
         q.execSql();
@@ -332,6 +361,8 @@ void TDataEET::AdjustStock(bool deleted, double newQuantity)
     // NaSkl + remembered when deleted, else NaSkl - (new - remembered): one
     // statement, so no change of the same card can slip in between.
     const double change = deleted ? RememberedQuantity : -(newQuantity - RememberedQuantity);
+    if (change == 0)
+        return; // an item or receipt posted with its quantity as stored
     {
         data::Query &q = Query;
         QueryCloser closer(q);

@@ -40,6 +40,7 @@ private slots:
     void totalsByClassLetter_data();
     void totalsByClassLetter();
     void totalsAreStoredWithTheItem();
+    void itemAndSalePostedUnchangedWriteNothing();
     void saleWithBkpKeepsItsAmounts();
     void deletingASaleRemovesItemsNotStock();
     void saleEditable_data();
@@ -342,6 +343,50 @@ void TstSaleRules::totalsAreStoredWithTheItem()
     QCOMPARE(sale->asMoney(QStringLiteral("Zaklad1")), units(100));
     QCOMPARE(sale->asMoney(QStringLiteral("PouzZbozi1")), units(50));
     QCOMPARE(sale->asMoney(QStringLiteral("Celkem")), units(180));
+}
+
+void TstSaleRules::itemAndSalePostedUnchangedWriteNothing()
+{
+    // The item dialog confirmed without a change, then the sale posted, as
+    // the sale entry does after a stock pick: the stored sale, item and
+    // card stay as they are and nothing is committed.
+    const int card = addCard(10);
+    addSale();
+    addItem(2, 20, QStringLiteral("A Základní sazba"), card);
+    Table *sale = m_data->TableEET;
+    Table *item = m_data->TablePolEET;
+    sale->post();
+    data::Connection observer(QStringLiteral("observer"));
+    observer.connectTo(m_folder);
+    const auto dataVersion = [&observer] {
+        QSqlQuery q = observer.exec(QStringLiteral("PRAGMA data_version"));
+        return q.next() ? q.value(0).toLongLong() : -1;
+    };
+    const qint64 before = dataVersion();
+
+    item->edit();
+    item->post();
+    QVERIFY(sale->isEditing());
+    sale->post();
+    QCOMPARE(dataVersion(), before);
+    QCOMPARE(naSkl(card), 8.0);
+    QSqlQuery stored = observer.exec(QStringLiteral("select Zaklad1, Celkem from PokladnaEET where IdPokladnaEET = ?"),
+                                     {sale->key()});
+    QVERIFY(stored.next());
+    QCOMPARE(units(stored.value(0).toDouble()), units(20));
+    QCOMPARE(units(stored.value(1).toDouble()), units(20));
+    stored.finish(); // ends the observer's read
+
+    // A changed quantity is stored with its sale and its card as before.
+    item->edit();
+    item->setValue(QStringLiteral("Mnozstvi"), 3.0);
+    item->setValue(QStringLiteral("Cena"), 30.0);
+    item->post();
+    QVERIFY(dataVersion() != before);
+    QCOMPARE(naSkl(card), 7.0);
+    stored = observer.exec(QStringLiteral("select Celkem from PokladnaEET where IdPokladnaEET = ?"), {sale->key()});
+    QVERIFY(stored.next());
+    QCOMPARE(units(stored.value(0).toDouble()), units(30));
 }
 
 void TstSaleRules::saleWithBkpKeepsItsAmounts()

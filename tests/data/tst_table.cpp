@@ -4,6 +4,7 @@
 #include "data/table.h"
 
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -76,6 +77,11 @@ private slots:
     void masterDetail();
     void calculatedColumns();
     void settingNeedsEditState();
+    void postWritesOnlyWhatChanged_data();
+    void postWritesOnlyWhatChanged();
+    void unchangedPostOfADeletedRowFails();
+    void sameStatementTextWhileOneIsRead();
+    void keptStatementsFollowTheConnection();
 
 private:
     void add(const QVariant &cislo, const QVariant &skupina = QVariant(), const QDateTime &datum = {});
@@ -322,6 +328,118 @@ void TstTable::settingNeedsEditState()
     QVERIFY_THROWS_EXCEPTION(core::Error, m_table->setValue(QStringLiteral("Cislo"), QStringLiteral("2")));
     QVERIFY_THROWS_EXCEPTION(core::Error, m_table->value(QStringLiteral("Neni")));
     QVERIFY_THROWS_EXCEPTION(core::Error, m_table->setIndexName(QStringLiteral("Neni")));
+}
+
+namespace {
+
+// A second connection to the same database: its data_version moves only
+// when another connection commits a change.
+qint64 dataVersion(data::Connection &observer)
+{
+    QSqlQuery q = observer.exec(QStringLiteral("PRAGMA data_version"));
+    return q.next() ? q.value(0).toLongLong() : -1;
+}
+
+} // namespace
+
+void TstTable::postWritesOnlyWhatChanged_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("nothing set") << QString() << QVariant() << false;
+    QTest::newRow("the stored text again") << "Cislo" << QVariant(QStringLiteral("1")) << false;
+    QTest::newRow("the stored amount again") << "Cena" << QVariant(12.5) << false;
+    QTest::newRow("the stored time again")
+        << "Datum" << QVariant(QDateTime(QDate(2024, 3, 1), QTime(8, 0, 0, 5))) << false;
+    QTest::newRow("another text") << "Cislo" << QVariant(QStringLiteral("2")) << true;
+    QTest::newRow("another amount") << "Cena" << QVariant(12.51) << true;
+    QTest::newRow("a millisecond later") << "Datum" << QVariant(QDateTime(QDate(2024, 3, 1), QTime(8, 0, 0, 6))) << true;
+    QTest::newRow("an empty column filled") << "Skupina" << QVariant(0) << true;
+    QTest::newRow("a column emptied") << "Hotovo" << QVariant() << true;
+}
+
+void TstTable::postWritesOnlyWhatChanged()
+{
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    QFETCH(bool, written);
+    m_table->append();
+    m_table->setValue(QStringLiteral("Cislo"), QStringLiteral("1"));
+    m_table->setValue(QStringLiteral("Datum"), QDateTime(QDate(2024, 3, 1), QTime(8, 0, 0, 5)));
+    m_table->setValue(QStringLiteral("Cena"), 12.5);
+    m_table->setValue(QStringLiteral("Hotovo"), false);
+    m_table->post();
+    data::Connection observer(QStringLiteral("observer"));
+    observer.connectTo(m_dir->path());
+    const qint64 before = dataVersion(observer);
+
+    m_table->edit();
+    if (!column.isEmpty())
+        m_table->setValue(column, value);
+    m_table->post();
+    QCOMPARE(m_table->state(), DatasetState::Browse);
+    QCOMPARE(dataVersion(observer) != before, written);
+    QSqlQuery stored = observer.exec(QStringLiteral("SELECT \"Cislo\", \"Cena\", \"Skupina\", \"Hotovo\" FROM \"Kus\""));
+    QVERIFY(stored.next());
+    QCOMPARE(stored.value(0).toString(), m_table->asString(QStringLiteral("Cislo")));
+    QCOMPARE(stored.value(1).toDouble(), m_table->asFloat(QStringLiteral("Cena")));
+    QCOMPARE(stored.value(2).isNull(), m_table->isNull(QStringLiteral("Skupina")));
+    QCOMPARE(stored.value(3).isNull(), m_table->isNull(QStringLiteral("Hotovo")));
+    if (!column.isEmpty())
+        QCOMPARE(m_table->value(column), value);
+}
+
+void TstTable::unchangedPostOfADeletedRowFails()
+{
+    add(QStringLiteral("1"));
+    m_table->edit();
+    data::Connection other(QStringLiteral("other"));
+    other.connectTo(m_dir->path());
+    other.exec(QStringLiteral("DELETE FROM \"Kus\""));
+    QVERIFY_THROWS_EXCEPTION(core::Error, m_table->post());
+    QCOMPARE(m_table->state(), DatasetState::Edit);
+    QCOMPARE(m_conn->transactionDepth(), 0);
+}
+
+void TstTable::sameStatementTextWhileOneIsRead()
+{
+    add(QStringLiteral("1"), 1);
+    add(QStringLiteral("2"), 2);
+    add(QStringLiteral("3"), 3);
+    const QString sql = QStringLiteral("SELECT \"Skupina\" FROM \"Kus\" WHERE \"Skupina\" >= ? ORDER BY 1");
+    QList<int> outer;
+    QList<int> inner;
+    data::CachedQuery first(*m_conn, sql, {1});
+    while (first.next()) {
+        outer << first.value(0).toInt();
+        data::CachedQuery second(*m_conn, sql, {first.value(0).toInt() + 1});
+        while (second.next())
+            inner << second.value(0).toInt();
+    }
+    QCOMPARE(outer, (QList<int>{1, 2, 3}));
+    QCOMPARE(inner, (QList<int>{2, 3, 3}));
+}
+
+void TstTable::keptStatementsFollowTheConnection()
+{
+    add(QStringLiteral("1"));
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM \"Kus\"");
+    {
+        data::CachedQuery count(*m_conn, sql);
+        QVERIFY(count.next());
+        QCOMPARE(count.value(0).toInt(), 1);
+    }
+    m_table.reset();
+    QTemporaryDir other;
+    m_conn->connectTo(other.path());
+    m_conn->exec(m_conn->dialect().createTable(itemDef()));
+    {
+        data::CachedQuery count(*m_conn, sql);
+        QVERIFY(count.next());
+        QCOMPARE(count.value(0).toInt(), 0);
+    }
+    m_conn->disconnect();
 }
 
 QTEST_GUILESS_MAIN(TstTable)
