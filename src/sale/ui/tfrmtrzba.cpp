@@ -199,8 +199,9 @@ TfrmTrzba::~TfrmTrzba()
 void TfrmTrzba::applyCreation()
 {
     const settings::CompanySettings &s = m_dm.Settings;
+    // The window is not shown yet: the hint goes over the one that opens it.
     if (m_dm.TableEET->isOpen() && m_dm.TableEET->isEmpty())
-        widgets::MessageBoxes::message(this, kFirstSaleHint);
+        widgets::MessageBoxes::message(parentWidget() ? parentWidget() : this, kFirstSaleHint);
 
     PageControl->setTabVisible(PageControl->indexOf(tsZadani), s.Zadani);
     {
