@@ -9,13 +9,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
+#include <QDeadlineTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kasolka::settings {
 
@@ -367,19 +373,60 @@ Change setting(const QStringList &key, const Value &value)
     };
 }
 
-// Excludes other processes' writers while a change is read, made and saved.
+// Excludes other writers while a change is read, made and saved: an
+// advisory flock() on a lock file beside the store. The file is kept (a
+// writer never unlinks it, so every writer locks the same inode) and holds
+// nothing. The lock belongs to the open file description, so two stores on
+// the same file exclude each other within one process too, and it goes
+// away with the process of a writer that crashed.
 class WriterLock
 {
 public:
     explicit WriterLock(const QString &storePath)
-        : m_file(storePath + QStringLiteral(".lock"))
     {
-        if (!QDir().mkpath(QFileInfo(storePath).absolutePath()) || !m_file.tryLock(kLockWaitMs))
+        if (!QDir().mkpath(QFileInfo(storePath).absolutePath()))
             throw core::Error(writeFailedText(storePath));
+        m_fd = ::open(QFile::encodeName(storePath + QStringLiteral(".lock")).constData(),
+                      O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (m_fd < 0 || !lock()) {
+            release();
+            throw core::Error(writeFailedText(storePath));
+        }
     }
+    ~WriterLock() { release(); }
+
+    WriterLock(const WriterLock &) = delete;
+    WriterLock &operator=(const WriterLock &) = delete;
 
 private:
-    QLockFile m_file;
+    bool lock()
+    {
+        QDeadlineTimer deadline(kLockWaitMs);
+        std::chrono::milliseconds pause(1);
+        for (;;) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+                return true;
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK || deadline.hasExpired())
+                return false;
+            std::this_thread::sleep_for(std::min(pause, std::chrono::milliseconds(deadline.remainingTime())));
+            pause = std::min(pause * 2, std::chrono::milliseconds(20));
+        }
+    }
+
+    void release()
+    {
+        if (m_fd < 0)
+            return;
+        // Closing the only descriptor of the open file releases the lock;
+        // the explicit unlock only makes that plain.
+        ::flock(m_fd, LOCK_UN);
+        ::close(m_fd);
+        m_fd = -1;
+    }
+
+    int m_fd = -1;
 };
 
 } // namespace

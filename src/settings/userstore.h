@@ -37,11 +37,12 @@ enum class ValueKind { None, String, Integer, Binary };
 //
 // Every change is durable and atomic: the whole file is rewritten through a
 // temporary file and a rename, and the folder is flushed, so a crash leaves
-// the old store or the new one. Writers of several processes take turns by
-// a lock file beside the store. When the file changed on disk since it was
-// read (another process of the same user), it is read again before the next
-// operation. A change that cannot be saved throws core::Error and leaves the
-// store as the file still has it.
+// the old store or the new one. Writers (of this process or others) take
+// turns by an advisory lock on a lock file beside the store, the store's
+// name with ".lock" added, which stays there. When the file changed on disk
+// since it was read (another process of the same user), it is read again
+// before the next operation. A change that cannot be saved throws
+// core::Error and leaves the store as the file still has it.
 //
 // Reading throws core::Error when the file exists but cannot be read.
 //

@@ -13,7 +13,16 @@
 #include <limits>
 #include <memory>
 
+#include <QElapsedTimer>
+
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using kasolka::core::Error;
 using kasolka::settings::kRegistryOpenFailed;
@@ -106,6 +115,9 @@ private slots:
     void batchDiscardedWithoutCommit();
     void batchAppliesToTheFileAsItIsThen();
     void instanceLivesInConfigHome();
+    void writerWaitsForTheLock_data();
+    void writerWaitsForTheLock();
+    void lockOfAnEndedProcessDoesNotBlock();
 
 private:
     QTemporaryDir m_root;
@@ -325,7 +337,8 @@ void TestUserStore::fileFormat()
                             "\"DPHZakladni\"=hex:00,00,00,00,00,00,35,40\n"
                             "\n[Software\\ORBA\\Kasolka]\n"
                             "\"NEWS\"=dword:ffffffff\n"));
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"user.reg"});
+    // No temporary file left behind; the lock file stays by design.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList({"user.reg", "user.reg.lock"}));
 }
 
 void TestUserStore::deleteKeyWithSubkeys()
@@ -448,7 +461,8 @@ void TestUserStore::failedWriteChangesNothing()
     QVERIFY2(message.startsWith(QStringLiteral("Soubor „")), qPrintable(message));
     QCOMPARE(store.valueNames(kKey), QStringList{"Paticka"});
     QCOMPARE(readFile(storePath()), before);
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"user.reg"});
+    // No temporary file left behind; the lock file stays by design.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList({"user.reg", "user.reg.lock"}));
 }
 
 void TestUserStore::folderThatCannotExist()
@@ -526,6 +540,97 @@ void TestUserStore::instanceLivesInConfigHome()
 {
     QCOMPARE(UserStore::instance().filePath(), m_root.filePath(QStringLiteral("config/user.reg")));
     QCOMPARE(&UserStore::instance(), &UserStore::instance());
+}
+
+void TestUserStore::writerWaitsForTheLock_data()
+{
+    QTest::addColumn<bool>("otherProcess");
+
+    // Another store in this process opens the lock file on its own, as the
+    // holder here does.
+    QTest::newRow("holder in this process") << false;
+    QTest::newRow("holder in another process") << true;
+}
+
+void TestUserStore::writerWaitsForTheLock()
+{
+    QFETCH(bool, otherProcess);
+    constexpr int holdMs = 400;
+
+    UserStore store(storePath());
+    store.writeInteger(kKey, QStringLiteral("PristiCislo"), 1);
+    const QByteArray lockPath = QFile::encodeName(storePath() + QStringLiteral(".lock"));
+
+    // The holder takes the lock, reports it through the pipe, keeps it for
+    // holdMs and lets go.
+    int ready[2];
+    QVERIFY(::pipe(ready) == 0);
+    const auto hold = [&] {
+        const int fd = ::open(lockPath.constData(), O_RDWR | O_CLOEXEC);
+        const bool locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+        const char byte = locked ? '1' : '0';
+        [[maybe_unused]] const auto n = ::write(ready[1], &byte, 1);
+        ::poll(nullptr, 0, holdMs);
+        if (fd >= 0)
+            ::close(fd);
+    };
+    pid_t child = -1;
+    std::thread holder;
+    if (otherProcess) {
+        child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            hold();
+            ::_exit(0);
+        }
+    } else {
+        holder = std::thread(hold);
+    }
+    char byte = 0;
+    const bool gotReady = ::read(ready[0], &byte, 1) == 1;
+    QElapsedTimer timer;
+    timer.start();
+    QString message;
+    if (gotReady && byte == '1')
+        message = errorOf([&] { store.writeInteger(kKey, QStringLiteral("PristiCislo"), 2); });
+    const qint64 waited = timer.elapsed();
+    if (holder.joinable())
+        holder.join();
+    if (child > 0)
+        ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    QCOMPARE(byte, '1');
+    QCOMPARE(message, QString());
+    QVERIFY2(waited >= holdMs / 2, qPrintable(QString::number(waited)));
+    QCOMPARE(UserStore(storePath()).readInteger(kKey, QStringLiteral("PristiCislo")), 2);
+}
+
+void TestUserStore::lockOfAnEndedProcessDoesNotBlock()
+{
+    // A lock file as an earlier writer left it, with contents, and a
+    // process that took the lock and ended without letting go.
+    writeFile(storePath() + QStringLiteral(".lock"), "12345\nkasolka\nhost\n");
+    const QByteArray lockPath = QFile::encodeName(storePath() + QStringLiteral(".lock"));
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        const int fd = ::open(lockPath.constData(), O_RDWR | O_CLOEXEC);
+        ::_exit(fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 0 : 1);
+    }
+    int status = -1;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    QElapsedTimer timer;
+    timer.start();
+    UserStore store(storePath());
+    store.writeInteger(kKey, QStringLiteral("PristiCislo"), 3);
+    // Far below the time a writer waits for a held lock (10 s).
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(UserStore(storePath()).readInteger(kKey, QStringLiteral("PristiCislo")), 3);
+    QVERIFY(QFile::exists(storePath() + QStringLiteral(".lock")));
 }
 
 QTEST_GUILESS_MAIN(TestUserStore)
