@@ -812,6 +812,30 @@ void Table::post()
     emit dataChanged();
 }
 
+bool Table::isModified() const
+{
+    if (m_state == DatasetState::Insert)
+        return true;
+    if (m_state != DatasetState::Edit)
+        return false;
+    const SqlDialect &dialect = m_connection.dialect();
+    for (int i = 0; i < m_def.columns.size(); ++i) {
+        const ColumnType type = m_def.columns[i].type;
+        if (!sameStoredValue(dialect.toSql(type, m_row.values[i]), dialect.toSql(type, m_saved[i])))
+            return true;
+    }
+    return false;
+}
+
+bool Table::endUnmodifiedEdit()
+{
+    if (m_state != DatasetState::Edit || isModified())
+        return false;
+    setState(DatasetState::Browse);
+    emit dataChanged();
+    return true;
+}
+
 void Table::cancel()
 {
     if (!isEditing())

@@ -167,6 +167,18 @@ public:
     void cancel();
     void remove();
 
+    // In edit state: a stored column now differs from the row as edit()
+    // read it (a value set and set back again counts as unchanged). In
+    // insert state always true; in browse state false.
+    bool isModified() const;
+    // Ends an edit that changed nothing (isModified() false) the cheap way:
+    // back to browse with the row as edit() read it, without a transaction
+    // and without the post's rules (beforePost, afterPost). Returns false
+    // and does nothing when the row changed, is being inserted or is not
+    // being edited. For callers that know the rules have nothing to do for
+    // an unchanged row; post() runs them for every row.
+    bool endUnmodifiedEdit();
+
     // Posts a pending edit or insert, so the table can move.
     void checkBrowseMode();
 

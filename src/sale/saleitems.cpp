@@ -47,8 +47,12 @@ void FinishSaleItem(data::TDataEET &dm, bool ok)
         items(dm).cancel();
         return;
     }
-    if (items(dm).isEditing())
-        items(dm).post();
+    // An item confirmed without a change needs none of its post's rules:
+    // its stock moves by nothing, and the sale's amounts its edit computed
+    // are stored by the sale's post that follows.
+    data::Table &t = items(dm);
+    if (t.isEditing() && !t.endUnmodifiedEdit())
+        t.post();
     PostSale(dm);
 }
 

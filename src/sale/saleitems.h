@@ -30,7 +30,8 @@ void BeginSaleItem(data::TDataEET &dm, bool isNew);
 void BeginPickedItem(data::TDataEET &dm);
 
 // After the item dialog: `ok` posts the item, then the sale (each only when
-// pending); otherwise the item's pending changes are cancelled, so an
+// pending; an item left as its edit read it just goes back to browse,
+// without a transaction or its rules); otherwise the item's pending changes are cancelled, so an
 // appended item is not stored and a stored one keeps its stored values.
 void FinishSaleItem(data::TDataEET &dm, bool ok);
 

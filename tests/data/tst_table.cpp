@@ -80,6 +80,8 @@ private slots:
     void postWritesOnlyWhatChanged_data();
     void postWritesOnlyWhatChanged();
     void unchangedPostOfADeletedRowFails();
+    void unmodifiedEditEndsWithoutRules_data();
+    void unmodifiedEditEndsWithoutRules();
     void sameStatementTextWhileOneIsRead();
     void keptStatementsFollowTheConnection();
 
@@ -388,6 +390,73 @@ void TstTable::postWritesOnlyWhatChanged()
     QCOMPARE(stored.value(3).isNull(), m_table->isNull(QStringLiteral("Hotovo")));
     if (!column.isEmpty())
         QCOMPARE(m_table->value(column), value);
+}
+
+void TstTable::unmodifiedEditEndsWithoutRules_data()
+{
+    QTest::addColumn<bool>("inserting");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<bool>("ended");
+
+    QTest::newRow("nothing set") << false << QStringList() << QVariantList() << true;
+    QTest::newRow("the stored values again")
+        << false << QStringList{"Cislo", "Cena", "Hotovo"} << QVariantList{QStringLiteral("1"), 12.5, false} << true;
+    QTest::newRow("changed and changed back")
+        << false << QStringList{"Cena", "Cena"} << QVariantList{13.0, 12.5} << true;
+    QTest::newRow("another amount") << false << QStringList{"Cena"} << QVariantList{12.51} << false;
+    QTest::newRow("an empty column filled") << false << QStringList{"Skupina"} << QVariantList{0} << false;
+    QTest::newRow("a column emptied") << false << QStringList{"Hotovo"} << QVariantList{QVariant()} << false;
+    QTest::newRow("a new row") << true << QStringList() << QVariantList() << false;
+}
+
+void TstTable::unmodifiedEditEndsWithoutRules()
+{
+    QFETCH(bool, inserting);
+    QFETCH(QStringList, columns);
+    QFETCH(QVariantList, values);
+    QFETCH(bool, ended);
+    m_table->append();
+    m_table->setValue(QStringLiteral("Cislo"), QStringLiteral("1"));
+    m_table->setValue(QStringLiteral("Cena"), 12.5);
+    m_table->setValue(QStringLiteral("Hotovo"), false);
+    m_table->post();
+    int rulesRun = 0;
+    m_table->events.beforePost = [&](Table &) { ++rulesRun; };
+    m_table->events.afterPost = [&](Table &) { ++rulesRun; };
+    data::Connection observer(QStringLiteral("observer"));
+    observer.connectTo(m_dir->path());
+    const qint64 before = dataVersion(observer);
+
+    if (inserting)
+        m_table->append();
+    else
+        m_table->edit();
+    for (int i = 0; i < columns.size(); ++i)
+        m_table->setValue(columns[i], values[i]);
+    const DatasetState editState = m_table->state();
+    QCOMPARE(m_table->isModified(), !ended);
+    QSignalSpy states(m_table.get(), &Table::stateChanged);
+
+    QCOMPARE(m_table->endUnmodifiedEdit(), ended);
+    if (ended) {
+        QCOMPARE(m_table->state(), DatasetState::Browse);
+        QCOMPARE(states.count(), 1);
+        QCOMPARE(rulesRun, 0);
+        QCOMPARE(m_table->asString(QStringLiteral("Cislo")), QStringLiteral("1"));
+        QCOMPARE(m_table->asFloat(QStringLiteral("Cena")), 12.5);
+        QCOMPARE(m_table->isNull(QStringLiteral("Hotovo")), false);
+        QCOMPARE(m_table->isModified(), false);
+    } else {
+        // Left as it was; post() stores it and runs the rules.
+        QCOMPARE(m_table->state(), editState);
+        QCOMPARE(states.count(), 0);
+        m_table->post();
+        QCOMPARE(rulesRun, 2);
+    }
+    QCOMPARE(m_conn->transactionDepth(), 0);
+    QCOMPARE(dataVersion(observer) != before, !ended);
+    QCOMPARE(m_table->recordCount(), inserting ? 2 : 1);
 }
 
 void TstTable::unchangedPostOfADeletedRowFails()

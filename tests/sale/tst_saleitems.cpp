@@ -22,6 +22,8 @@ private slots:
     void stockItemAtPriceLevel();
     void pickThenQuantityDialog_data();
     void pickThenQuantityDialog();
+    void pickConfirmedUnchangedWritesNothing_data();
+    void pickConfirmedUnchangedWritesNothing();
     void notEnoughStock_data();
     void notEnoughStock();
     void itemRange_data();
@@ -130,6 +132,56 @@ void TstSaleItems::pickThenQuantityDialog()
         QTEST(dm().TablePolEET->asFloat(QStringLiteral("Mnozstvi")), "quantity");
     QTEST(dm().TableEET->asMoney(QStringLiteral("Celkem")), "celkem");
     QTEST(m_company->naSkl(card), "naSkl");
+}
+
+void TstSaleItems::pickConfirmedUnchangedWritesNothing_data()
+{
+    QTest::addColumn<QVariant>("quantity"); // set in the dialog; none: nothing typed
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<double>("naSkl");
+    QTest::addColumn<Money>("celkem");
+
+    QTest::newRow("nothing typed") << QVariant() << false << 9.0 << Money::fromUnits(10);
+    QTest::newRow("the same quantity typed") << QVariant(1.0) << false << 9.0 << Money::fromUnits(10);
+    QTest::newRow("another quantity") << QVariant(4.0) << true << 6.0 << Money::fromUnits(40);
+}
+
+// The item dialog after a stock pick, confirmed: an item left as it was
+// stored is neither written nor moves stock, and the item and the sale end
+// in browse state; a changed one is stored with its sale and its card.
+void TstSaleItems::pickConfirmedUnchangedWritesNothing()
+{
+    QFETCH(QVariant, quantity);
+    QFETCH(bool, written);
+    const int card = m_company->addCard(QStringLiteral("K1"), 10);
+    sale::AppendStockItem(dm(), data::readSkladRec(*dm().TableSkladEET), 1);
+    const QVariant itemKey = dm().TablePolEET->key();
+    data::Connection observer(QStringLiteral("observer"));
+    observer.connectTo(m_company->folder());
+    const auto dataVersion = [&observer] {
+        QSqlQuery q = observer.exec(QStringLiteral("PRAGMA data_version"));
+        return q.next() ? q.value(0).toLongLong() : -1;
+    };
+    const qint64 before = dataVersion();
+
+    sale::BeginPickedItem(dm());
+    if (quantity.isValid()) {
+        dm().TablePolEET->setValue(QStringLiteral("Mnozstvi"), quantity);
+        sale::RecalcItemPrice(dm());
+    }
+    sale::FinishSaleItem(dm(), true);
+
+    QCOMPARE(dataVersion() != before, written);
+    QCOMPARE(dm().TablePolEET->state(), data::DatasetState::Browse);
+    QCOMPARE(dm().TableEET->state(), data::DatasetState::Browse);
+    QCOMPARE(dm().TablePolEET->key(), itemKey);
+    QCOMPARE(itemCount(), 1);
+    QTEST(m_company->naSkl(card), "naSkl");
+    QSqlQuery stored = observer.exec(QStringLiteral("select Celkem, Zaklad1 from PokladnaEET"));
+    QVERIFY(stored.next());
+    QTEST(Money::fromDouble(stored.value(0).toDouble()), "celkem");
+    QTEST(Money::fromDouble(stored.value(1).toDouble()), "celkem");
+    QTEST(dm().TableEET->asMoney(QStringLiteral("Celkem")), "celkem");
 }
 
 void TstSaleItems::notEnoughStock_data()
