@@ -749,54 +749,53 @@ void Table::post()
             names << dialect.quote(m_def.columns[i].name);
             values << dialect.toSql(m_def.columns[i].type, m_row.values[i]);
         }
-        QVariant newKey;
-        std::optional<Row> unchanged; // the stored row, when it needed no write
+        // The row as stored comes back from the write itself (RETURNING),
+        // or from the read that found nothing to write.
+        std::optional<Row> stored;
         if (oldState == DatasetState::Insert) {
             QStringList marks;
             marks.fill(QStringLiteral("?"), names.size());
             CachedQuery q(m_connection,
                           QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-                              .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), keyName),
+                              .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
+                                   selectList()),
                           values);
             if (!q.next())
                 throw core::Error(QStringLiteral("Databáze nevrátila klíč nového záznamu."));
-            newKey = q.value(0);
+            stored = readRow(q.query());
         } else {
-            newKey = key();
+            const QVariant oldKey = key();
             // A row stored just as it stands is not written again: the
             // commit then has nothing to flush to the disk. The rules
             // still run.
-            CachedQuery stored(m_connection,
-                               QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(selectList(), table, keyName),
-                               {newKey});
-            if (!stored.next())
+            CachedQuery current(m_connection,
+                                QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(selectList(), table, keyName),
+                                {oldKey});
+            if (!current.next())
                 throw core::Error(QStringLiteral("Záznam byl mezitím smazán."));
             bool same = true;
             for (int i = 1; same && i < m_def.columns.size(); ++i)
-                same = sameStoredValue(values[i - 1], stored.value(i));
+                same = sameStoredValue(values[i - 1], current.value(i));
             if (same) {
-                unchanged = readRow(stored.query());
+                stored = readRow(current.query());
             } else {
                 QStringList assignments;
                 for (const QString &n : names)
                     assignments << n + QStringLiteral(" = ?");
-                values << newKey;
+                values << oldKey;
                 CachedQuery q(m_connection,
-                              QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                                  .arg(table, assignments.join(QStringLiteral(", ")), keyName),
+                              QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? RETURNING %4")
+                                  .arg(table, assignments.join(QStringLiteral(", ")), keyName, selectList()),
                               values);
-                if (q.numRowsAffected() != 1)
+                if (!q.next())
                     throw core::Error(QStringLiteral("Záznam byl mezitím smazán."));
+                stored = readRow(q.query());
             }
         }
 
         m_state = DatasetState::Browse;
-        if (unchanged) {
-            m_row = *unchanged;
-            m_hasRow = true;
-        } else if (!fetchByKey(newKey, false)) {
-            throw core::Error(QStringLiteral("Uložený záznam se nepodařilo přečíst."));
-        }
+        m_row = *stored;
+        m_hasRow = true;
         m_bof = m_eof = false;
         if (events.afterPost)
             events.afterPost(*this);
