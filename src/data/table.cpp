@@ -575,6 +575,20 @@ void Table::refresh()
     emit dataChanged();
 }
 
+void Table::rowWritten(const QVariant &rowKey)
+{
+    requireOpen();
+    if (isEditing())
+        return;
+    const QVariant current = key();
+    if (m_hasRow && !isNullValue(current) && !isNullValue(rowKey)
+        && current.toLongLong() == rowKey.toLongLong()) {
+        refresh();
+        return;
+    }
+    emit contentsChanged();
+}
+
 qint64 Table::recordCount() const
 {
     requireOpen();

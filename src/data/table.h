@@ -120,6 +120,11 @@ public:
     // a row deleted meanwhile gives way to its neighbour.
     void refresh();
 
+    // A row with this key was written past the table (by a rule's own
+    // statement): the current row is read again when it is that row, and
+    // the lists are told that rows changed. Does nothing while editing.
+    void rowWritten(const QVariant &rowKey);
+
     // Rows seen (filter and master link applied). Counts; use sparingly.
     qint64 recordCount() const;
 

@@ -370,8 +370,8 @@ void TDataEET::AdjustStock(bool deleted, double newQuantity)
                  {change, RememberedCard});
         q.execSql();
     }
-    if (TableSkladEET->isOpen() && !TableSkladEET->isEditing())
-        TableSkladEET->refresh();
+    if (TableSkladEET->isOpen())
+        TableSkladEET->rowWritten(RememberedCard);
 }
 
 } // namespace kasolka::data

@@ -4,6 +4,7 @@
 #include "settings/userstore.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,6 +38,8 @@ private slots:
     void itemStockSequence();
     void receiptStockSequence();
     void manualItemLeavesCardsAlone();
+    void cardsTableFollowsStockChanges_data();
+    void cardsTableFollowsStockChanges();
     void totalsByClassLetter_data();
     void totalsByClassLetter();
     void totalsAreStoredWithTheItem();
@@ -282,6 +285,47 @@ void TstSaleRules::manualItemLeavesCardsAlone()
     addItem(3, 30); // typed by hand: no card
     QCOMPARE(naSkl(first), 9.0);
     QCOMPARE(naSkl(second), 10.0);
+}
+
+void TstSaleRules::cardsTableFollowsStockChanges_data()
+{
+    QTest::addColumn<bool>("onSoldCard");
+
+    QTest::newRow("on the card sold") << true;
+    QTest::newRow("on another card") << false;
+}
+
+// The stock cards' table, open beside the sale: its lists are told of each
+// stock change, and its current row shows the stock as stored.
+void TstSaleRules::cardsTableFollowsStockChanges()
+{
+    QFETCH(bool, onSoldCard);
+    const int sold = addCard(10);
+    const int other = addCard(5);
+    Table *cards = m_data->TableSkladEET;
+    const int current = onSoldCard ? sold : other;
+    QVERIFY(cards->gotoKey(current));
+    addSale();
+    QSignalSpy contents(cards, &Table::contentsChanged);
+    QSignalSpy rows(cards, &Table::dataChanged);
+
+    addItem(2, 20, QStringLiteral("A Základní sazba"), sold);
+    QCOMPARE(contents.count(), 1);
+    QCOMPARE(rows.count(), onSoldCard ? 1 : 0);
+    QCOMPARE(cards->key().toInt(), current);
+    QCOMPARE(cards->asFloat(QStringLiteral("NaSkl")), onSoldCard ? 8.0 : 5.0);
+
+    Table *item = m_data->TablePolEET;
+    item->edit();
+    item->setValue(QStringLiteral("Mnozstvi"), 3.0);
+    item->post();
+    QCOMPARE(contents.count(), 2);
+    QCOMPARE(cards->asFloat(QStringLiteral("NaSkl")), onSoldCard ? 7.0 : 5.0);
+
+    item->remove();
+    QCOMPARE(contents.count(), 3);
+    QCOMPARE(cards->key().toInt(), current);
+    QCOMPARE(cards->asFloat(QStringLiteral("NaSkl")), onSoldCard ? 10.0 : 5.0);
 }
 
 void TstSaleRules::totalsByClassLetter_data()
