@@ -849,6 +849,28 @@ bool Table::endUnmodifiedEdit()
     return true;
 }
 
+bool Table::endEditAsStored()
+{
+    if (m_state != DatasetState::Edit)
+        return false;
+    const SqlDialect &dialect = m_connection.dialect();
+    CachedQuery stored(m_connection,
+                       QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                           .arg(selectList(), dialect.quote(m_def.name), dialect.quote(m_def.keyColumn().name)),
+                       {key()});
+    if (!stored.next())
+        return false;
+    for (int i = 1; i < m_def.columns.size(); ++i) {
+        if (!sameStoredValue(dialect.toSql(m_def.columns[i].type, m_row.values[i]), stored.value(i)))
+            return false;
+    }
+    m_row = readRow(stored.query());
+    m_hasRow = true;
+    setState(DatasetState::Browse);
+    emit dataChanged();
+    return true;
+}
+
 void Table::cancel()
 {
     if (!isEditing())

@@ -183,6 +183,12 @@ public:
     // being edited. For callers that know the rules have nothing to do for
     // an unchanged row; post() runs them for every row.
     bool endUnmodifiedEdit();
+    // The same for a row whose changes are already stored (written by a
+    // rule's own statement): reads the stored row, and when the row being
+    // edited equals it in every stored column, goes back to browse with it
+    // without a transaction and without the post's rules. Returns false
+    // and does nothing otherwise, or when not in edit state.
+    bool endEditAsStored();
 
     // Posts a pending edit or insert, so the table can move.
     void checkBrowseMode();

@@ -22,8 +22,14 @@ data::Table &items(data::TDataEET &dm)
 
 void PostSale(data::TDataEET &dm)
 {
-    if (dm.TableEET->isEditing())
-        dm.TableEET->post();
+    data::Table &sale = *dm.TableEET;
+    // The sale's post rule acts on a new sale only (its number). A stored
+    // sale that its items' rules left in edit with the amounts they stored
+    // has nothing left to write.
+    if (sale.endEditAsStored())
+        return;
+    if (sale.isEditing())
+        sale.post();
 }
 
 void BeginSaleItem(data::TDataEET &dm, bool isNew)

@@ -17,7 +17,8 @@ namespace kasolka::sale {
 // core::Error. GUI thread only, like the data module.
 
 // Posts the sale if it is being edited or inserted; a new sale thereby
-// gets its id and its number.
+// gets its id and its number. A sale in edit whose values are all stored
+// already (its items' rules store the amounts) just goes back to browse.
 void PostSale(data::TDataEET &dm);
 
 // The item dialog's preparation: for a new item posts the sale and appends

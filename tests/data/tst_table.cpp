@@ -82,6 +82,8 @@ private slots:
     void unchangedPostOfADeletedRowFails();
     void unmodifiedEditEndsWithoutRules_data();
     void unmodifiedEditEndsWithoutRules();
+    void editStoredMeanwhileEndsWithoutRules_data();
+    void editStoredMeanwhileEndsWithoutRules();
     void sameStatementTextWhileOneIsRead();
     void keptStatementsFollowTheConnection();
 
@@ -457,6 +459,53 @@ void TstTable::unmodifiedEditEndsWithoutRules()
     QCOMPARE(m_conn->transactionDepth(), 0);
     QCOMPARE(dataVersion(observer) != before, !ended);
     QCOMPARE(m_table->recordCount(), inserting ? 2 : 1);
+}
+
+void TstTable::editStoredMeanwhileEndsWithoutRules_data()
+{
+    QTest::addColumn<double>("typed");  // the amount set in the edit
+    QTest::addColumn<double>("stored"); // the amount another statement stores meanwhile
+    QTest::addColumn<bool>("ended");
+
+    QTest::newRow("the typed amount stored") << 20.0 << 20.0 << true;
+    QTest::newRow("another amount stored") << 20.0 << 30.0 << false;
+    QTest::newRow("nothing stored") << 20.0 << 12.5 << false;
+}
+
+void TstTable::editStoredMeanwhileEndsWithoutRules()
+{
+    QFETCH(double, typed);
+    QFETCH(double, stored);
+    QFETCH(bool, ended);
+    add(QStringLiteral("1"));
+    m_table->edit();
+    m_table->setValue(QStringLiteral("Cena"), 12.5);
+    m_table->post();
+    int rulesRun = 0;
+    m_table->events.beforePost = [&](Table &) { ++rulesRun; };
+    m_table->events.afterPost = [&](Table &) { ++rulesRun; };
+
+    m_table->edit();
+    m_table->setValue(QStringLiteral("Cena"), typed);
+    m_conn->exec(QStringLiteral("UPDATE \"Kus\" SET \"Cena\" = ?"), {stored});
+    QCOMPARE(m_table->endEditAsStored(), ended);
+    QCOMPARE(rulesRun, 0);
+    QCOMPARE(m_conn->transactionDepth(), 0);
+    if (ended) {
+        QCOMPARE(m_table->state(), DatasetState::Browse);
+        QCOMPARE(m_table->asFloat(QStringLiteral("Cena")), stored);
+    } else {
+        QCOMPARE(m_table->state(), DatasetState::Edit);
+        QCOMPARE(m_table->asFloat(QStringLiteral("Cena")), typed);
+        m_table->post();
+        QCOMPARE(rulesRun, 2);
+        QCOMPARE(m_table->asFloat(QStringLiteral("Cena")), typed);
+    }
+    // Neither in browse nor in insert state.
+    QCOMPARE(m_table->endEditAsStored(), false);
+    m_table->append();
+    QCOMPARE(m_table->endEditAsStored(), false);
+    QCOMPARE(m_table->state(), DatasetState::Insert);
 }
 
 void TstTable::unchangedPostOfADeletedRowFails()

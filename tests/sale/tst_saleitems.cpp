@@ -24,6 +24,8 @@ private slots:
     void pickThenQuantityDialog();
     void pickConfirmedUnchangedWritesNothing_data();
     void pickConfirmedUnchangedWritesNothing();
+    void postSaleWritesOnlyWhatIsNotStored_data();
+    void postSaleWritesOnlyWhatIsNotStored();
     void notEnoughStock_data();
     void notEnoughStock();
     void itemRange_data();
@@ -182,6 +184,47 @@ void TstSaleItems::pickConfirmedUnchangedWritesNothing()
     QTEST(Money::fromDouble(stored.value(0).toDouble()), "celkem");
     QTEST(Money::fromDouble(stored.value(1).toDouble()), "celkem");
     QTEST(dm().TableEET->asMoney(QStringLiteral("Celkem")), "celkem");
+}
+
+void TstSaleItems::postSaleWritesOnlyWhatIsNotStored_data()
+{
+    QTest::addColumn<QString>("text"); // typed into the sale; empty: nothing typed
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("amounts stored by the item") << QString() << false;
+    QTest::newRow("a note typed") << QStringLiteral("Poznámka") << true;
+}
+
+// After a stock pick the sale is left in edit with the amounts its item's
+// rules stored: posting it writes only what the cashier changed besides.
+void TstSaleItems::postSaleWritesOnlyWhatIsNotStored()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, written);
+    m_company->addCard(QStringLiteral("K1"), 10);
+    sale::AppendStockItem(dm(), data::readSkladRec(*dm().TableSkladEET), 1);
+    data::Table &sale = *dm().TableEET;
+    QVERIFY(sale.isEditing());
+    if (!text.isEmpty())
+        sale.setValue(QStringLiteral("Text"), text);
+    data::Connection observer(QStringLiteral("observer"));
+    observer.connectTo(m_company->folder());
+    const auto dataVersion = [&observer] {
+        QSqlQuery q = observer.exec(QStringLiteral("PRAGMA data_version"));
+        return q.next() ? q.value(0).toLongLong() : -1;
+    };
+    const qint64 before = dataVersion();
+
+    sale::PostSale(dm());
+    QCOMPARE(sale.state(), data::DatasetState::Browse);
+    QCOMPARE(dataVersion() != before, written);
+    QSqlQuery stored = observer.exec(QStringLiteral("select Text, Celkem, Cislo from PokladnaEET"));
+    QVERIFY(stored.next());
+    QCOMPARE(stored.value(0).toString(), text);
+    QCOMPARE(Money::fromDouble(stored.value(1).toDouble()), Money::fromUnits(10));
+    QCOMPARE(stored.value(2).toString(), QStringLiteral("1"));
+    QCOMPARE(sale.asString(QStringLiteral("Text")), text);
+    QCOMPARE(sale.asMoney(QStringLiteral("Celkem")), Money::fromUnits(10));
 }
 
 void TstSaleItems::notEnoughStock_data()
