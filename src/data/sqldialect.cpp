@@ -17,6 +17,54 @@ QVariant nullOr(const QVariant &value, auto &&convert)
     return convert(value);
 }
 
+// SQLite keeps a time as the text "yyyy-MM-dd HH:mm:ss.zzz" in local time.
+// Times are read and written for every row, so the usual form is done by
+// hand; anything else goes the way of QDateTime's format strings.
+const QString kStoredTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+
+QString storedTimeText(const QDateTime &t)
+{
+    const QDate d = t.date();
+    const QTime h = t.time();
+    if (d.year() < 1 || d.year() > 9999)
+        return t.toString(kStoredTimeFormat);
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year(), d.month(), d.day(), h.hour(),
+                             h.minute(), h.second(), h.msec());
+}
+
+QDateTime timeFromStoredText(const QString &s)
+{
+    // The digits of the usual form; the separators are checked first.
+    static constexpr int kDigits[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18, 20, 21, 22};
+    if (s.size() == 23 && s[4] == u'-' && s[7] == u'-' && s[10] == u' ' && s[13] == u':' && s[16] == u':'
+        && s[19] == u'.') {
+        bool digits = true;
+        for (int i : kDigits)
+            digits = digits && s[i] >= u'0' && s[i] <= u'9';
+        if (digits) {
+            const auto number = [&s](int from, int length) {
+                int n = 0;
+                for (int i = from; i < from + length; ++i)
+                    n = n * 10 + (s[i].unicode() - u'0');
+                return n;
+            };
+            const QDate date(number(0, 4), number(5, 2), number(8, 2));
+            const QTime time(number(11, 2), number(14, 2), number(17, 2), number(20, 3));
+            if (date.isValid() && time.isValid()) {
+                const QDateTime t(date, time);
+                // A local time that does not exist (a clock moved forward)
+                // is left to QDateTime's own reading.
+                if (t.isValid() && t.date() == date && t.time() == time)
+                    return t;
+            }
+        }
+    }
+    QDateTime t = QDateTime::fromString(s, kStoredTimeFormat);
+    if (!t.isValid())
+        t = QDateTime::fromString(s, Qt::ISODateWithMs);
+    return t;
+}
+
 QVariant commonFromSql(ColumnType type, const QVariant &value)
 {
     return nullOr(value, [type](const QVariant &v) -> QVariant {
@@ -138,7 +186,7 @@ public:
                 return v.toBool() ? 1 : 0;
             case ColumnType::TimeStamp: {
                 const QDateTime t = v.toDateTime();
-                return t.isValid() ? QVariant(t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))) : QVariant();
+                return t.isValid() ? QVariant(storedTimeText(t)) : QVariant();
             }
             default:
                 return v;
@@ -150,10 +198,7 @@ public:
     {
         if (type == ColumnType::TimeStamp) {
             return nullOr(value, [](const QVariant &v) -> QVariant {
-                const QString s = v.toString();
-                QDateTime t = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-                if (!t.isValid())
-                    t = QDateTime::fromString(s, Qt::ISODateWithMs);
+                const QDateTime t = timeFromStoredText(v.toString());
                 return t.isValid() ? QVariant(t) : QVariant();
             });
         }

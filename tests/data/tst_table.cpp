@@ -69,6 +69,8 @@ private slots:
     void emptyTable();
     void appendPostCancel();
     void textIsCutAndDatesKeepMilliseconds();
+    void storedTimeText_data();
+    void storedTimeText();
     void failingRuleWritesNothingAndKeepsTheRow_data();
     void failingRuleWritesNothingAndKeepsTheRow();
     void removeMovesToNeighbour_data();
@@ -213,6 +215,40 @@ void TstTable::textIsCutAndDatesKeepMilliseconds()
     m_table->setIndexName(QStringLiteral("Datum"));
     m_table->first();
     QCOMPARE(m_table->asString(QStringLiteral("Cislo")), QStringLiteral("x"));
+}
+
+void TstTable::storedTimeText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDateTime>("time"); // invalid: read as empty
+    QTest::addColumn<bool>("writtenBack");
+
+    QTest::newRow("usual") << "2024-03-01 08:00:00.005" << QDateTime(QDate(2024, 3, 1), QTime(8, 0, 0, 5)) << true;
+    QTest::newRow("last millisecond of a leap year")
+        << "2024-12-31 23:59:59.999" << QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59, 999)) << true;
+    QTest::newRow("leap day") << "2024-02-29 12:30:45.000" << QDateTime(QDate(2024, 2, 29), QTime(12, 30, 45)) << true;
+    QTest::newRow("early year") << "0999-01-02 03:04:05.006" << QDateTime(QDate(999, 1, 2), QTime(3, 4, 5, 6)) << true;
+    QTest::newRow("ISO with T") << "2024-03-01T08:00:00.005" << QDateTime(QDate(2024, 3, 1), QTime(8, 0, 0, 5))
+                                << false;
+    QTest::newRow("no such day") << "2023-02-29 08:00:00.000" << QDateTime() << false;
+    // Read the ISO way, where 24:00 is the midnight that ends the day.
+    QTest::newRow("hour 24") << "2024-03-01 24:00:00.000" << QDateTime(QDate(2024, 3, 2), QTime(0, 0)) << false;
+    QTest::newRow("letters among digits") << "2024-0a-01 08:00:00.000" << QDateTime() << false;
+    QTest::newRow("not a time") << "včera" << QDateTime() << false;
+}
+
+void TstTable::storedTimeText()
+{
+    QFETCH(QString, text);
+    QFETCH(QDateTime, time);
+    QFETCH(bool, writtenBack);
+    const data::SqlDialect &dialect = m_conn->dialect();
+    const QVariant read = dialect.fromSql(ColumnType::TimeStamp, text);
+    QCOMPARE(read.isNull(), !time.isValid());
+    if (time.isValid()) {
+        QCOMPARE(read.toDateTime(), time);
+        QCOMPARE(dialect.toSql(ColumnType::TimeStamp, read).toString() == text, writtenBack);
+    }
 }
 
 void TstTable::failingRuleWritesNothingAndKeepsTheRow_data()
