@@ -2,9 +2,16 @@
 
 #include "core/error.h"
 #include "core/paths.h"
+#include "data/sqlitehandle.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QSqlError>
+#include <QSqlRecord>
+#include <QUuid>
+
+#include <sqlite3.h>
 
 namespace kasolka::data {
 
@@ -23,7 +30,79 @@ namespace {
 // dozen texts; the rest (list pages at an offset, savepoints) come and go.
 constexpr qsizetype kMaxPrepared = 128;
 
+// Texts from the engine taken as they are (a leading byte order mark
+// included), as the driver takes them.
+QString sqliteText(const void *utf16, int bytes)
+{
+    return QString(static_cast<const QChar *>(utf16), bytes / qsizetype(sizeof(QChar)));
+}
+
+QString sqliteText(const void *utf16)
+{
+    return QString(static_cast<const QChar *>(utf16));
+}
+
+// The values Qt's drivers bind as NULL: besides a null QVariant, the null
+// or invalid forms of strings, bytes, dates and times.
+bool boundAsNull(const QVariant &value)
+{
+    if (value.isNull())
+        return true;
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString *>(value.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray *>(value.constData())->isNull();
+    case QMetaType::QDateTime:
+        return !static_cast<const QDateTime *>(value.constData())->isValid();
+    case QMetaType::QDate:
+        return static_cast<const QDate *>(value.constData())->isNull();
+    case QMetaType::QTime:
+        return !static_cast<const QTime *>(value.constData())->isValid();
+    case QMetaType::QUuid:
+        return static_cast<const QUuid *>(value.constData())->isNull();
+    default:
+        return false;
+    }
+}
+
 } // namespace
+
+Connection::Prepared::~Prepared()
+{
+    finalize();
+}
+
+void Connection::Prepared::finalize()
+{
+    if (owner)
+        owner->m_statements.remove(this);
+    owner = nullptr;
+    sqlite3_finalize(stmt);
+    stmt = nullptr;
+    step = Step::Done;
+}
+
+// Ends the holder's run: the statement gives up its read of the database
+// (a statement left on a row would keep the transaction from committing).
+void Connection::Prepared::release()
+{
+    if (stmt) {
+        sqlite3_reset(stmt);
+        step = Step::Done;
+    } else {
+        query.finish();
+    }
+    busy = false;
+}
+
+// Worded as Qt's driver words its failures, which the rest of the program
+// and its users know: the engine's message, then what failed.
+void Connection::failSqlite(const char *description) const
+{
+    fail(QSqlError(QCoreApplication::translate("QSQLiteResult", description),
+                   sqliteText(sqlite3_errmsg16(m_sqlite)), QSqlError::StatementError));
+}
 
 Connection::Connection(const QString &connectionName)
     : m_name(connectionName)
@@ -51,6 +130,7 @@ void Connection::connectTo(const QString &companyFolder)
         disconnect();
         fail(error);
     }
+    m_sqlite = sqliteHandle(*this);
     for (const QString &statement : m_dialect->connectStatements())
         exec(statement);
     m_path = folder.endsWith(u'/') ? folder : folder + u'/';
@@ -59,6 +139,12 @@ void Connection::connectTo(const QString &companyFolder)
 void Connection::disconnect()
 {
     m_prepared.clear();
+    // Statements still held (an open Query) end here: the handle cannot
+    // close under them. Their holders then see no rows.
+    const QList<Prepared *> held = m_statements.values();
+    for (Prepared *p : held)
+        p->finalize();
+    m_sqlite = nullptr;
     if (m_db.isValid()) {
         while (m_depth > 0)
             rollback();
@@ -104,10 +190,23 @@ std::shared_ptr<Connection::Prepared> Connection::acquire(const QString &sql)
         return found.value();
     }
     auto p = std::make_shared<Prepared>();
-    p->query = QSqlQuery(m_db);
-    p->query.setForwardOnly(true);
-    if (!p->query.prepare(sql))
-        fail(p->query.lastError(), sql);
+    if (m_sqlite) {
+        const void *tail = nullptr;
+        const int rc = sqlite3_prepare16_v3(m_sqlite, sql.utf16(), int((sql.size() + 1) * sizeof(char16_t)),
+                                            SQLITE_PREPARE_PERSISTENT, &p->stmt, &tail);
+        if (rc != SQLITE_OK)
+            failSqlite("Unable to execute statement");
+        p->owner = this;
+        m_statements.insert(p.get());
+        if (tail && !sqliteText(tail).trimmed().isEmpty())
+            failSqlite("Unable to execute multiple statements at a time");
+        p->texts.resize(sqlite3_bind_parameter_count(p->stmt));
+    } else {
+        p->query = QSqlQuery(m_db);
+        p->query.setForwardOnly(true);
+        if (!p->query.prepare(sql))
+            fail(p->query.lastError(), sql);
+    }
     p->busy = true;
     if (found == m_prepared.cend()) {
         if (m_prepared.size() >= kMaxPrepared)
@@ -150,22 +249,211 @@ void Connection::rollback()
     }
 }
 
+void Connection::run(Prepared &p, const QVariantList &values)
+{
+    sqlite3_stmt *stmt = p.stmt;
+    if (values.size() != p.texts.size()) {
+        fail(QSqlError(QCoreApplication::translate("QSQLiteResult", "Parameter count mismatch"), QString(),
+                       QSqlError::StatementError));
+    }
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &value = values[i];
+        int rc = SQLITE_OK;
+        if (boundAsNull(value)) {
+            rc = sqlite3_bind_null(stmt, i + 1);
+        } else {
+            switch (value.typeId()) {
+            case QMetaType::QByteArray: {
+                const auto *bytes = static_cast<const QByteArray *>(value.constData());
+                rc = sqlite3_bind_blob(stmt, i + 1, bytes->constData(), int(bytes->size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::Int:
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int(stmt, i + 1, value.toInt());
+                break;
+            case QMetaType::Double:
+                rc = sqlite3_bind_double(stmt, i + 1, value.toDouble());
+                break;
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+                rc = sqlite3_bind_int64(stmt, i + 1, value.toLongLong());
+                break;
+            default: {
+                // Kept until the next run binds this place again, so the
+                // engine need not copy the text.
+                QString &text = p.texts[i];
+                switch (value.typeId()) {
+                case QMetaType::QString:
+                    text = *static_cast<const QString *>(value.constData());
+                    break;
+                case QMetaType::QDateTime:
+                    text = value.toDateTime().toString(Qt::ISODateWithMs);
+                    break;
+                case QMetaType::QTime:
+                    text = value.toTime().toString(u"hh:mm:ss.zzz");
+                    break;
+                default:
+                    text = value.toString();
+                    break;
+                }
+                rc = sqlite3_bind_text16(stmt, i + 1, text.utf16(), int(text.size() * sizeof(char16_t)),
+                                         SQLITE_STATIC);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            failSqlite("Unable to bind parameters");
+    }
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+        p.step = Prepared::Step::First;
+        return;
+    }
+    p.step = Prepared::Step::Done;
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(stmt);
+        return;
+    }
+    // As the driver: the generic codes take their message from the reset.
+    if (rc == SQLITE_ERROR || rc == SQLITE_CONSTRAINT) {
+        sqlite3_reset(stmt);
+        failSqlite("Unable to fetch row");
+    }
+    const QString message = sqliteText(sqlite3_errmsg16(m_sqlite));
+    sqlite3_reset(stmt);
+    fail(QSqlError(QCoreApplication::translate("QSQLiteResult", "Unable to fetch row"), message,
+                   QSqlError::StatementError));
+}
+
 CachedQuery::CachedQuery(Connection &connection, const QString &sql, const QVariantList &values)
-    : m_prepared(connection.acquire(sql))
+    : m_connection(connection)
+    , m_prepared(connection.acquire(sql))
 {
     try {
-        connection.run(m_prepared->query, sql, values);
+        if (m_prepared->stmt)
+            connection.run(*m_prepared, values);
+        else
+            connection.run(m_prepared->query, sql, values);
     } catch (...) {
-        m_prepared->query.finish();
-        m_prepared->busy = false;
+        m_prepared->release();
         throw;
     }
 }
 
 CachedQuery::~CachedQuery()
 {
-    m_prepared->query.finish();
-    m_prepared->busy = false;
+    m_prepared->release();
+}
+
+bool CachedQuery::next()
+{
+    Connection::Prepared &p = *m_prepared;
+    if (!p.stmt)
+        return p.query.next();
+    switch (p.step) {
+    case Connection::Prepared::Step::First:
+        p.step = Connection::Prepared::Step::Row;
+        return true;
+    case Connection::Prepared::Step::Row:
+        if (sqlite3_step(p.stmt) == SQLITE_ROW)
+            return true;
+        // The end, or a failure met while reading on, which the driver
+        // reports the same way: no more rows.
+        sqlite3_reset(p.stmt);
+        p.step = Connection::Prepared::Step::Done;
+        return false;
+    default:
+        return false;
+    }
+}
+
+QVariant CachedQuery::value(int column) const
+{
+    const Connection::Prepared &p = *m_prepared;
+    if (!p.stmt)
+        return p.query.value(column);
+    if (p.step != Connection::Prepared::Step::Row || column < 0 || column >= sqlite3_column_count(p.stmt))
+        return QVariant();
+    sqlite3_stmt *stmt = p.stmt;
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, column)),
+                          sqlite3_column_bytes(stmt, column));
+    default: {
+        const void *text = sqlite3_column_text16(stmt, column);
+        return sqliteText(text, sqlite3_column_bytes16(stmt, column));
+    }
+    }
+}
+
+int CachedQuery::numRowsAffected() const
+{
+    if (!m_prepared->stmt)
+        return m_prepared->query.numRowsAffected();
+    return m_connection.m_sqlite ? sqlite3_changes(m_connection.m_sqlite) : -1;
+}
+
+// The engine prepares a statement again by itself when the schema changed
+// (a column added: "SELECT *" then gives one more); the names are read
+// anew after each such preparation.
+const QStringList &Connection::Prepared::columnNames()
+{
+    const int preparation = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (preparation != namesPreparation) {
+        names.clear();
+        nameIndex.clear();
+        const int count = sqlite3_column_count(stmt);
+        for (int i = 0; i < count; ++i)
+            names << sqliteText(sqlite3_column_name16(stmt, i)).remove(u'"');
+        for (int i = count - 1; i >= 0; --i) // the first of equal names wins
+            nameIndex.insert(names[i].toCaseFolded(), i);
+        namesPreparation = preparation;
+    }
+    return names;
+}
+
+QStringList CachedQuery::columnNames() const
+{
+    Connection::Prepared &p = *m_prepared;
+    if (!p.stmt) {
+        QStringList names;
+        const QSqlRecord r = p.query.record();
+        for (int i = 0; i < r.count(); ++i)
+            names << r.fieldName(i);
+        return names;
+    }
+    return p.columnNames();
+}
+
+int CachedQuery::indexOf(const QString &name) const
+{
+    Connection::Prepared &p = *m_prepared;
+    if (!p.stmt)
+        return p.query.record().indexOf(name);
+    const QStringList &names = p.columnNames();
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot < 0)
+        return p.nameIndex.value(name.toCaseFolded(), -1);
+    // A name with a dot is an alias, or a column of the named table.
+    const QStringView table = QStringView(name).left(dot);
+    const QStringView field = QStringView(name).mid(dot + 1);
+    for (int i = 0; i < names.size(); ++i) {
+        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+        if (names[i].compare(field, Qt::CaseInsensitive) == 0
+            && sqliteText(sqlite3_column_table_name16(p.stmt, i)).remove(u'"').compare(table, Qt::CaseInsensitive)
+                   == 0)
+            return i;
+    }
+    return -1;
 }
 
 Transaction::Transaction(Connection &connection)

@@ -3,12 +3,18 @@
 #include "data/sqldialect.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
+#include <QVector>
 
 #include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace kasolka::data {
 
@@ -53,21 +59,50 @@ private:
     friend class CachedQuery;
 
     // A statement kept prepared for the next run of the same text; `busy`
-    // while a CachedQuery holds it.
+    // while a CachedQuery holds it. On SQLite it is the engine's own
+    // statement on the connection's handle (`stmt`), which spares the
+    // driver's per-run description of the result and its copy of every
+    // row; on other engines it is a QSqlQuery.
     struct Prepared
     {
+        Prepared() = default;
+        Prepared(const Prepared &) = delete;
+        Prepared &operator=(const Prepared &) = delete;
+        ~Prepared();
+
+        enum class Step { Before, First, Row, Done };
+
         QSqlQuery query;
+        Connection *owner = nullptr; // while stmt lives
+        sqlite3_stmt *stmt = nullptr;
+        Step step = Step::Done;
+        QVector<QString> texts; // bound texts, kept for SQLite until rebound
         bool busy = false;
+        // The SQLite result's column names and where each (case-folded)
+        // is first found; read once per preparation by the engine.
+        QStringList names;
+        QHash<QString, int> nameIndex;
+        int namesPreparation = -1;
+
+        void finalize();
+        void release();
+        const QStringList &columnNames();
     };
     std::shared_ptr<Prepared> acquire(const QString &sql);
     void run(QSqlQuery &query, const QString &sql, const QVariantList &values);
+    void run(Prepared &prepared, const QVariantList &values);
+    [[noreturn]] void failSqlite(const char *description) const;
 
     QString m_name;
     QString m_path;
     QSqlDatabase m_db;
     std::unique_ptr<SqlDialect> m_dialect;
+    sqlite3 *m_sqlite = nullptr; // the handle of m_db when it is SQLite
     int m_depth = 0;
     QHash<QString, std::shared_ptr<Prepared>> m_prepared;
+    // Every SQLite statement alive, kept or held, so that disconnect()
+    // finalizes them before the handle closes.
+    QSet<Prepared *> m_statements;
 };
 
 // Runs a statement like Connection::exec on a statement the connection
@@ -76,7 +111,14 @@ private:
 // are parsed once. The statement is the holder's until it goes out of
 // scope (its result is then reset); a text that is already held, or one
 // beyond the connection's limit of kept statements, is prepared for this
-// run alone. Throws core::Error like exec().
+// run alone. Throws core::Error like exec(), with the same texts.
+//
+// Values are bound and read back as Qt's SQLite driver does: a null or
+// empty-typed value (null QString, invalid QDateTime ...) as NULL, int and
+// bool as integers, double as a real, QDateTime as ISO text with
+// milliseconds, QByteArray as a blob, the rest as text. Columns read back
+// as qint64, double, QString, QByteArray, or a null QVariant of type
+// QString for NULL.
 class CachedQuery
 {
 public:
@@ -85,13 +127,20 @@ public:
     CachedQuery(const CachedQuery &) = delete;
     CachedQuery &operator=(const CachedQuery &) = delete;
 
-    QSqlQuery &query() { return m_prepared->query; }
-    const QSqlQuery &query() const { return m_prepared->query; }
-    bool next() { return m_prepared->query.next(); }
-    QVariant value(int column) const { return m_prepared->query.value(column); }
-    int numRowsAffected() const { return m_prepared->query.numRowsAffected(); }
+    // Moves to the next row of the result (the first at the first call).
+    bool next();
+    // A column of the current row; a null QVariant outside a row.
+    QVariant value(int column) const;
+    int numRowsAffected() const;
+
+    // The result's columns: names without double quotes, as QSqlRecord
+    // gives them; indexOf() matches a name or "table.column" regardless
+    // of case, -1 when there is none.
+    QStringList columnNames() const;
+    int indexOf(const QString &name) const;
 
 private:
+    Connection &m_connection;
     std::shared_ptr<Connection::Prepared> m_prepared;
 };
 

@@ -3,8 +3,6 @@
 #include "core/error.h"
 #include "data/connection.h"
 
-#include <QSqlRecord>
-
 namespace kasolka::data {
 
 Query::Query(Connection &connection)
@@ -60,7 +58,7 @@ QVariant Query::value(const QString &column) const
 {
     if (!m_open || m_eof)
         return QVariant();
-    const int i = m_query->query().record().indexOf(column);
+    const int i = m_query->indexOf(column);
     if (i < 0)
         throw core::Error(QStringLiteral("Dotaz nemá sloupec „%1“.").arg(column));
     return m_query->value(i);
@@ -68,13 +66,7 @@ QVariant Query::value(const QString &column) const
 
 QStringList Query::columnNames() const
 {
-    QStringList names;
-    if (!m_query)
-        return names;
-    const QSqlRecord r = m_query->query().record();
-    for (int i = 0; i < r.count(); ++i)
-        names << r.fieldName(i);
-    return names;
+    return m_query ? m_query->columnNames() : QStringList();
 }
 
 } // namespace kasolka::data

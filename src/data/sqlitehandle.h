@@ -7,9 +7,10 @@ namespace kasolka::data {
 class Connection;
 
 // The sqlite3 handle of the connection when it is an open SQLite database,
-// otherwise nullptr. Only the bulk writers use it, for what Qt's driver
-// does not offer; Qt's plugin is linked against the same system libsqlite3
-// as this library, so the handle is valid for the calls made here.
+// otherwise nullptr. The bulk writers and the connection's kept statements
+// use it, for what Qt's driver does not offer or does slowly; Qt's plugin
+// is linked against the same system libsqlite3 as this library, so the
+// handle is valid for the calls made here.
 sqlite3 *sqliteHandle(Connection &connection);
 
 } // namespace kasolka::data

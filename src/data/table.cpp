@@ -249,7 +249,7 @@ QList<Row> Table::selectRows(const Where &extra, bool descending, int limit, qin
     CachedQuery q(m_connection, sql, values);
     QList<Row> rows;
     while (q.next())
-        rows << readRow(q.query());
+        rows << readRow(q);
     return rows;
 }
 
@@ -277,12 +277,12 @@ bool Table::fetchByKey(const QVariant &keyValue, bool applyBase)
                   {keyValue});
     if (!q.next())
         return false;
-    m_row = readRow(q.query());
+    m_row = readRow(q);
     m_hasRow = true;
     return true;
 }
 
-Row Table::readRow(const QSqlQuery &q) const
+Row Table::readRow(const CachedQuery &q) const
 {
     const SqlDialect &dialect = m_connection.dialect();
     Row row(&m_def, &m_calcDefs);
@@ -776,7 +776,7 @@ void Table::post()
                           values);
             if (!q.next())
                 throw core::Error(QStringLiteral("Databáze nevrátila klíč nového záznamu."));
-            stored = readRow(q.query());
+            stored = readRow(q);
         } else {
             const QVariant oldKey = key();
             // A row stored just as it stands is not written again: the
@@ -791,7 +791,7 @@ void Table::post()
             for (int i = 1; same && i < m_def.columns.size(); ++i)
                 same = sameStoredValue(values[i - 1], current.value(i));
             if (same) {
-                stored = readRow(current.query());
+                stored = readRow(current);
             } else {
                 QStringList assignments;
                 for (const QString &n : names)
@@ -803,7 +803,7 @@ void Table::post()
                               values);
                 if (!q.next())
                     throw core::Error(QStringLiteral("Záznam byl mezitím smazán."));
-                stored = readRow(q.query());
+                stored = readRow(q);
             }
         }
 
@@ -864,7 +864,7 @@ bool Table::endEditAsStored()
         if (!sameStoredValue(dialect.toSql(m_def.columns[i].type, m_row.values[i]), stored.value(i)))
             return false;
     }
-    m_row = readRow(stored.query());
+    m_row = readRow(stored);
     m_hasRow = true;
     setState(DatasetState::Browse);
     emit dataChanged();

@@ -16,6 +16,7 @@
 
 namespace kasolka::data {
 
+class CachedQuery;
 class Connection;
 
 enum class DatasetState { Inactive, Browse, Edit, Insert };
@@ -213,7 +214,7 @@ private:
     QString orderBy(bool descending) const;
     QList<Row> selectRows(const Where &extra, bool descending, int limit, qint64 offset) const;
     QList<Where> rangesBeyond(const QVector<QVariant> &pos, bool forward) const;
-    Row readRow(const QSqlQuery &q) const;
+    Row readRow(const CachedQuery &q) const;
     bool fetchOne(const Where &extra, bool descending);
     bool fetchByKey(const QVariant &key, bool applyBase);
     bool moveFrom(const QVector<QVariant> &position, bool forward);
