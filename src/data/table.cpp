@@ -657,7 +657,13 @@ void Table::setValue(const QString &column, const QVariant &v)
         }
         }
     }
-    m_row.values[i] = stored;
+    QVariant &current = m_row.values[i];
+    // Setting what the row holds already changes nothing: the rules that
+    // set every amount of a sale pay for the calculated columns and the
+    // listeners only where an amount moved.
+    if (current.isNull() == stored.isNull() && current.metaType() == stored.metaType() && current == stored)
+        return;
+    current = stored;
     calculate();
     emit dataChanged();
 }

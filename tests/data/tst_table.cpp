@@ -79,6 +79,8 @@ private slots:
     void masterDetail();
     void calculatedColumns();
     void settingNeedsEditState();
+    void settingTheSameValue_data();
+    void settingTheSameValue();
     void postWritesOnlyWhatChanged_data();
     void postWritesOnlyWhatChanged();
     void unchangedPostOfADeletedRowFails();
@@ -346,6 +348,42 @@ void TstTable::masterDetail()
     detail.setValue(QStringLiteral("Cislo"), QStringLiteral("1b"));
     detail.post();
     QCOMPARE(walk(detail, true), (QStringList{"1", "1b"}));
+}
+
+void TstTable::settingTheSameValue_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("first");
+    QTest::addColumn<QVariant>("second");
+    QTest::addColumn<bool>("changes");
+    QTest::addColumn<bool>("storedNull");
+
+    QTest::newRow("same amount") << "Cena" << QVariant(12.5) << QVariant(12.5) << false << false;
+    QTest::newRow("other amount") << "Cena" << QVariant(12.5) << QVariant(12.0) << true << false;
+    QTest::newRow("same text") << "Cislo" << QVariant(QStringLiteral("A")) << QVariant(QStringLiteral("A")) << false
+                               << false;
+    QTest::newRow("empty text over null") << "Cislo" << QVariant() << QVariant(QStringLiteral("")) << true << false;
+    QTest::newRow("null over empty text") << "Cislo" << QVariant(QStringLiteral("")) << QVariant() << true << true;
+    QTest::newRow("zero over null") << "Cena" << QVariant() << QVariant(0.0) << true << false;
+}
+
+// Setting what the row holds already is no change: no listener is told.
+// A null and an empty or zero value are told apart.
+void TstTable::settingTheSameValue()
+{
+    QFETCH(QString, column);
+    QFETCH(QVariant, first);
+    QFETCH(QVariant, second);
+    QFETCH(bool, changes);
+    QFETCH(bool, storedNull);
+    m_table->append();
+    m_table->setValue(column, first);
+    QSignalSpy changed(m_table.get(), &Table::dataChanged);
+    m_table->setValue(column, second);
+    QCOMPARE(changed.size(), changes ? 1 : 0);
+    m_table->post();
+    m_table->refresh();
+    QCOMPARE(m_table->isNull(column), storedNull);
 }
 
 void TstTable::calculatedColumns()
