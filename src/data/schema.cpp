@@ -203,7 +203,10 @@ const TableDef &skladEET()
             tag(QStringLiteral("Nazev"), QStringLiteral("Nazev")),
         },
         QStringLiteral("Cislo"),
-        {tag(QStringLiteral("EAN"), QStringLiteral("EAN"))},
+        // By bar code, then in the order that decides which of several
+        // cards with one code is taken: the look-up reads the first entry
+        // and sorts nothing.
+        {tag(QStringLiteral("EANCislo"), QStringLiteral("EAN;Cislo"))},
     };
     return def;
 }

@@ -537,7 +537,7 @@ void TstStockImport::tableIsWholeAfterwards()
     QStringList indexes;
     while (q.next())
         indexes << q.value(0).toString();
-    QCOMPARE(indexes, (QStringList{"SkladEET_Cislo", "SkladEET_EAN", "SkladEET_Nazev"}));
+    QCOMPARE(indexes, (QStringList{"SkladEET_Cislo", "SkladEET_EANCislo", "SkladEET_Nazev"}));
 
     QCOMPARE(t.recordCount(), storedCount());
     t.append();
