@@ -73,30 +73,7 @@ public:
 
     void bind(int index, const QVariant &value) override
     {
-        int rc = SQLITE_OK;
-        if (!value.isValid() || value.isNull()) {
-            rc = sqlite3_bind_null(m_stmt, index + 1);
-        } else {
-            switch (value.typeId()) {
-            case QMetaType::Int:
-            case QMetaType::LongLong:
-            case QMetaType::UInt:
-            case QMetaType::Bool:
-                rc = sqlite3_bind_int64(m_stmt, index + 1, value.toLongLong());
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                rc = sqlite3_bind_double(m_stmt, index + 1, value.toDouble());
-                break;
-            default:
-                // Kept until the next bind of this index, so SQLite need
-                // not copy the text.
-                m_texts[index] = value.toString();
-                rc = sqlite3_bind_text16(m_stmt, index + 1, m_texts[index].utf16(),
-                                         int(m_texts[index].size() * sizeof(char16_t)), SQLITE_STATIC);
-                break;
-            }
-        }
+        const int rc = bindSqliteValue(m_stmt, index + 1, value, m_texts[index]);
         if (rc != SQLITE_OK)
             fail(errorText());
     }

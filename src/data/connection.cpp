@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QSqlError>
 #include <QSqlRecord>
-#include <QUuid>
 
 #include <sqlite3.h>
 
@@ -40,30 +39,6 @@ QString sqliteText(const void *utf16, int bytes)
 QString sqliteText(const void *utf16)
 {
     return QString(static_cast<const QChar *>(utf16));
-}
-
-// The values Qt's drivers bind as NULL: besides a null QVariant, the null
-// or invalid forms of strings, bytes, dates and times.
-bool boundAsNull(const QVariant &value)
-{
-    if (value.isNull())
-        return true;
-    switch (value.typeId()) {
-    case QMetaType::QString:
-        return static_cast<const QString *>(value.constData())->isNull();
-    case QMetaType::QByteArray:
-        return static_cast<const QByteArray *>(value.constData())->isNull();
-    case QMetaType::QDateTime:
-        return !static_cast<const QDateTime *>(value.constData())->isValid();
-    case QMetaType::QDate:
-        return static_cast<const QDate *>(value.constData())->isNull();
-    case QMetaType::QTime:
-        return !static_cast<const QTime *>(value.constData())->isValid();
-    case QMetaType::QUuid:
-        return static_cast<const QUuid *>(value.constData())->isNull();
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -257,52 +232,7 @@ void Connection::run(Prepared &p, const QVariantList &values)
                        QSqlError::StatementError));
     }
     for (int i = 0; i < values.size(); ++i) {
-        const QVariant &value = values[i];
-        int rc = SQLITE_OK;
-        if (boundAsNull(value)) {
-            rc = sqlite3_bind_null(stmt, i + 1);
-        } else {
-            switch (value.typeId()) {
-            case QMetaType::QByteArray: {
-                const auto *bytes = static_cast<const QByteArray *>(value.constData());
-                rc = sqlite3_bind_blob(stmt, i + 1, bytes->constData(), int(bytes->size()), SQLITE_TRANSIENT);
-                break;
-            }
-            case QMetaType::Int:
-            case QMetaType::Bool:
-                rc = sqlite3_bind_int(stmt, i + 1, value.toInt());
-                break;
-            case QMetaType::Double:
-                rc = sqlite3_bind_double(stmt, i + 1, value.toDouble());
-                break;
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-                rc = sqlite3_bind_int64(stmt, i + 1, value.toLongLong());
-                break;
-            default: {
-                // Kept until the next run binds this place again, so the
-                // engine need not copy the text.
-                QString &text = p.texts[i];
-                switch (value.typeId()) {
-                case QMetaType::QString:
-                    text = *static_cast<const QString *>(value.constData());
-                    break;
-                case QMetaType::QDateTime:
-                    text = value.toDateTime().toString(Qt::ISODateWithMs);
-                    break;
-                case QMetaType::QTime:
-                    text = value.toTime().toString(u"hh:mm:ss.zzz");
-                    break;
-                default:
-                    text = value.toString();
-                    break;
-                }
-                rc = sqlite3_bind_text16(stmt, i + 1, text.utf16(), int(text.size() * sizeof(char16_t)),
-                                         SQLITE_STATIC);
-                break;
-            }
-            }
-        }
+        const int rc = bindSqliteValue(stmt, i + 1, values[i], p.texts[i]);
         if (rc != SQLITE_OK)
             failSqlite("Unable to bind parameters");
     }
