@@ -2,6 +2,7 @@
 #include "data/tdataeet.h"
 #include "settings/companysettings.h"
 #include "settings/userstore.h"
+#include "writewatch.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -400,21 +401,15 @@ void TstSaleRules::itemAndSalePostedUnchangedWriteNothing()
     Table *sale = m_data->TableEET;
     Table *item = m_data->TablePolEET;
     sale->post();
-    data::Connection observer(QStringLiteral("observer"));
-    observer.connectTo(m_folder);
-    const auto dataVersion = [&observer] {
-        QSqlQuery q = observer.exec(QStringLiteral("PRAGMA data_version"));
-        return q.next() ? q.value(0).toLongLong() : -1;
-    };
-    const qint64 before = dataVersion();
+    testing::WriteWatch watch(m_folder);
 
     item->edit();
     item->post();
     QVERIFY(sale->isEditing());
     sale->post();
-    QCOMPARE(dataVersion(), before);
+    QVERIFY(!watch.written());
     QCOMPARE(naSkl(card), 8.0);
-    QSqlQuery stored = observer.exec(QStringLiteral("select Zaklad1, Celkem from PokladnaEET where IdPokladnaEET = ?"),
+    QSqlQuery stored = watch.observer.exec(QStringLiteral("select Zaklad1, Celkem from PokladnaEET where IdPokladnaEET = ?"),
                                      {sale->key()});
     QVERIFY(stored.next());
     QCOMPARE(units(stored.value(0).toDouble()), units(20));
@@ -426,9 +421,9 @@ void TstSaleRules::itemAndSalePostedUnchangedWriteNothing()
     item->setValue(QStringLiteral("Mnozstvi"), 3.0);
     item->setValue(QStringLiteral("Cena"), 30.0);
     item->post();
-    QVERIFY(dataVersion() != before);
+    QVERIFY(watch.written());
     QCOMPARE(naSkl(card), 7.0);
-    stored = observer.exec(QStringLiteral("select Celkem from PokladnaEET where IdPokladnaEET = ?"), {sale->key()});
+    stored = watch.observer.exec(QStringLiteral("select Celkem from PokladnaEET where IdPokladnaEET = ?"), {sale->key()});
     QVERIFY(stored.next());
     QCOMPARE(units(stored.value(0).toDouble()), units(30));
 }

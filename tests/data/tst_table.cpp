@@ -2,6 +2,7 @@
 #include "data/connection.h"
 #include "data/schema.h"
 #include "data/table.h"
+#include "writewatch.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -408,18 +409,6 @@ void TstTable::settingNeedsEditState()
     QVERIFY_THROWS_EXCEPTION(core::Error, m_table->setIndexName(QStringLiteral("Neni")));
 }
 
-namespace {
-
-// A second connection to the same database: its data_version moves only
-// when another connection commits a change.
-qint64 dataVersion(data::Connection &observer)
-{
-    QSqlQuery q = observer.exec(QStringLiteral("PRAGMA data_version"));
-    return q.next() ? q.value(0).toLongLong() : -1;
-}
-
-} // namespace
-
 void TstTable::postWritesOnlyWhatChanged_data()
 {
     QTest::addColumn<QString>("column");
@@ -448,17 +437,15 @@ void TstTable::postWritesOnlyWhatChanged()
     m_table->setValue(QStringLiteral("Cena"), 12.5);
     m_table->setValue(QStringLiteral("Hotovo"), false);
     m_table->post();
-    data::Connection observer(QStringLiteral("observer"));
-    observer.connectTo(m_dir->path());
-    const qint64 before = dataVersion(observer);
+    testing::WriteWatch watch(m_dir->path());
 
     m_table->edit();
     if (!column.isEmpty())
         m_table->setValue(column, value);
     m_table->post();
     QCOMPARE(m_table->state(), DatasetState::Browse);
-    QCOMPARE(dataVersion(observer) != before, written);
-    QSqlQuery stored = observer.exec(QStringLiteral("SELECT \"Cislo\", \"Cena\", \"Skupina\", \"Hotovo\" FROM \"Kus\""));
+    QCOMPARE(watch.written(), written);
+    QSqlQuery stored = watch.observer.exec(QStringLiteral("SELECT \"Cislo\", \"Cena\", \"Skupina\", \"Hotovo\" FROM \"Kus\""));
     QVERIFY(stored.next());
     QCOMPARE(stored.value(0).toString(), m_table->asString(QStringLiteral("Cislo")));
     QCOMPARE(stored.value(1).toDouble(), m_table->asFloat(QStringLiteral("Cena")));
@@ -500,9 +487,7 @@ void TstTable::unmodifiedEditEndsWithoutRules()
     int rulesRun = 0;
     m_table->events.beforePost = [&](Table &) { ++rulesRun; };
     m_table->events.afterPost = [&](Table &) { ++rulesRun; };
-    data::Connection observer(QStringLiteral("observer"));
-    observer.connectTo(m_dir->path());
-    const qint64 before = dataVersion(observer);
+    testing::WriteWatch watch(m_dir->path());
 
     if (inserting)
         m_table->append();
@@ -531,7 +516,7 @@ void TstTable::unmodifiedEditEndsWithoutRules()
         QCOMPARE(rulesRun, 2);
     }
     QCOMPARE(m_conn->transactionDepth(), 0);
-    QCOMPARE(dataVersion(observer) != before, !ended);
+    QCOMPARE(watch.written(), !ended);
     QCOMPARE(m_table->recordCount(), inserting ? 2 : 1);
 }
 

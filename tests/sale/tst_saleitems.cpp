@@ -2,6 +2,7 @@
 #include "data/stocklookup.h"
 #include "moneystring.h"
 #include "salecompany.h"
+#include "../data/writewatch.h"
 #include "sale/saleentry.h"
 #include "sale/saleitems.h"
 
@@ -158,13 +159,7 @@ void TstSaleItems::pickConfirmedUnchangedWritesNothing()
     const int card = m_company->addCard(QStringLiteral("K1"), 10);
     sale::AppendStockItem(dm(), data::readSkladRec(*dm().TableSkladEET), 1);
     const QVariant itemKey = dm().TablePolEET->key();
-    data::Connection observer(QStringLiteral("observer"));
-    observer.connectTo(m_company->folder());
-    const auto dataVersion = [&observer] {
-        QSqlQuery q = observer.exec(QStringLiteral("PRAGMA data_version"));
-        return q.next() ? q.value(0).toLongLong() : -1;
-    };
-    const qint64 before = dataVersion();
+    testing::WriteWatch watch(m_company->folder());
 
     sale::BeginPickedItem(dm());
     if (quantity.isValid()) {
@@ -173,13 +168,13 @@ void TstSaleItems::pickConfirmedUnchangedWritesNothing()
     }
     sale::FinishSaleItem(dm(), true);
 
-    QCOMPARE(dataVersion() != before, written);
+    QCOMPARE(watch.written(), written);
     QCOMPARE(dm().TablePolEET->state(), data::DatasetState::Browse);
     QCOMPARE(dm().TableEET->state(), data::DatasetState::Browse);
     QCOMPARE(dm().TablePolEET->key(), itemKey);
     QCOMPARE(itemCount(), 1);
     QTEST(m_company->naSkl(card), "naSkl");
-    QSqlQuery stored = observer.exec(QStringLiteral("select Celkem, Zaklad1 from PokladnaEET"));
+    QSqlQuery stored = watch.observer.exec(QStringLiteral("select Celkem, Zaklad1 from PokladnaEET"));
     QVERIFY(stored.next());
     QTEST(Money::fromDouble(stored.value(0).toDouble()), "celkem");
     QTEST(Money::fromDouble(stored.value(1).toDouble()), "celkem");
@@ -207,18 +202,12 @@ void TstSaleItems::postSaleWritesOnlyWhatIsNotStored()
     QVERIFY(sale.isEditing());
     if (!text.isEmpty())
         sale.setValue(QStringLiteral("Text"), text);
-    data::Connection observer(QStringLiteral("observer"));
-    observer.connectTo(m_company->folder());
-    const auto dataVersion = [&observer] {
-        QSqlQuery q = observer.exec(QStringLiteral("PRAGMA data_version"));
-        return q.next() ? q.value(0).toLongLong() : -1;
-    };
-    const qint64 before = dataVersion();
+    testing::WriteWatch watch(m_company->folder());
 
     sale::PostSale(dm());
     QCOMPARE(sale.state(), data::DatasetState::Browse);
-    QCOMPARE(dataVersion() != before, written);
-    QSqlQuery stored = observer.exec(QStringLiteral("select Text, Celkem, Cislo from PokladnaEET"));
+    QCOMPARE(watch.written(), written);
+    QSqlQuery stored = watch.observer.exec(QStringLiteral("select Text, Celkem, Cislo from PokladnaEET"));
     QVERIFY(stored.next());
     QCOMPARE(stored.value(0).toString(), text);
     QCOMPARE(Money::fromDouble(stored.value(1).toDouble()), Money::fromUnits(10));
