@@ -9,7 +9,7 @@
 namespace kasolka::widgets {
 
 DataGrid::DataGrid(data::Table *table, const QList<data::TableModel::Column> &columns, QWidget *parent)
-    : QTableView(parent)
+    : RowView(parent)
     , m_model(new data::TableModel(table, this))
 {
     m_model->setColumns(columns);
@@ -17,12 +17,8 @@ DataGrid::DataGrid(data::Table *table, const QList<data::TableModel::Column> &co
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setWordWrap(false);
     setTabKeyNavigation(false);
-    verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setMinimumSectionSize(1);
-    verticalHeader()->setDefaultSectionSize(kRowHeight);
+    setRowHeight(kRowHeight);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsMovable(true);
 
@@ -94,7 +90,7 @@ int DataGrid::followColumn() const
 
 void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    QTableView::currentChanged(current, previous);
+    RowView::currentChanged(current, previous);
     if (m_following || !current.isValid() || current.row() == previous.row())
         return;
     m_following = true;
@@ -110,7 +106,7 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    QTableView::keyPressEvent(event);
+    RowView::keyPressEvent(event);
 }
 
 } // namespace kasolka::widgets

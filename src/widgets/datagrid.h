@@ -3,7 +3,7 @@
 #include "data/table.h"
 #include "data/tablemodel.h"
 
-#include <QTableView>
+#include "widgets/rowview.h"
 
 namespace kasolka::widgets {
 
@@ -15,7 +15,7 @@ namespace kasolka::widgets {
 // its row alone and scrolls to it. Enter and a double click on a row go to
 // rowChosen(). A list adds its columns' widths, its selection and its
 // signals.
-class DataGrid : public QTableView
+class DataGrid : public RowView
 {
     Q_OBJECT
 

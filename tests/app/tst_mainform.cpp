@@ -353,7 +353,7 @@ void TstMainForm::salesList()
                                   "PZ"}));
 
     QCOMPARE(grid->columnWidth(2), 289);
-    QCOMPARE(grid->verticalHeader()->defaultSectionSize(), 17);
+    QCOMPARE(grid->rowHeight(), 17);
     QCOMPARE(grid->horizontalHeader()->height(), 17);
     QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
     QCOMPARE(grid->selectionMode(), QAbstractItemView::ExtendedSelection);

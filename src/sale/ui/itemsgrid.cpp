@@ -20,7 +20,7 @@ ItemsGrid::ItemsGrid(data::Table *items, QWidget *parent)
         return czech.toString(row.asFloat(column), 'g', 15);
     };
     // Rows as high as the window's font needs.
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    setRowHeight(fontMetrics().height() + 6);
     applyDefaultLayout();
 }
 

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QAbstractItemView>
+
+class QHeaderView;
+
+namespace kasolka::widgets {
+
+// A table of rows of one height under a header of movable, resizable and
+// hideable columns: what QTableView shows, without its row header. The row
+// header keeps a record for every row of the model; here a row's place is
+// its number times the row height, so a model of a million rows costs no
+// more memory than one of a thousand. The vertical scroll bar counts rows
+// (its value is the first row shown), the horizontal one pixels.
+//
+// Rows are laid out in model order; every row is shown. Cells are painted
+// by the item delegates with grid lines between them.
+class RowView : public QAbstractItemView
+{
+    Q_OBJECT
+
+public:
+    explicit RowView(QWidget *parent = nullptr);
+
+    void setModel(QAbstractItemModel *model) override;
+    void setRootIndex(const QModelIndex &index) override;
+
+    // The column header, owned by the view.
+    QHeaderView *horizontalHeader() const { return m_header; }
+
+    int rowHeight() const { return m_rowHeight; }
+    void setRowHeight(int height);
+
+    bool isColumnHidden(int column) const;
+    void setColumnHidden(int column, bool hide);
+    int columnWidth(int column) const;
+    void setColumnWidth(int column, int width);
+
+    bool showGrid() const { return m_showGrid; }
+    void setShowGrid(bool show);
+
+    // The row and column at a viewport position, -1 where there is none.
+    int rowAt(int y) const;
+    int columnAt(int x) const;
+
+    // The first row shown at the top of the viewport.
+    int firstVisibleRow() const;
+
+    QRect visualRect(const QModelIndex &index) const override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint &point) const override;
+    void doItemsLayout() override;
+    void reset() override;
+
+protected:
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex &index) const override;
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection &selection) const override;
+
+    void paintEvent(QPaintEvent *event) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void rowsInserted(const QModelIndex &parent, int start, int end) override;
+
+private:
+    int rowCount() const;
+    int columnCount() const;
+    // Rows that fit the viewport whole (at least one).
+    int fullRowsShown() const;
+    // The row at a position counted from the top of the first row, clamped
+    // to the rows there are.
+    int rowAtContentY(int y) const;
+    // The visual column at a viewport x, clamped to the columns there are.
+    int visualColumnAtX(int x) const;
+    void paintGrid(QPainter &painter, int rowsPainted, int firstVisual, int lastVisual) const;
+
+    QHeaderView *m_header;
+    int m_rowHeight = 17;
+    bool m_showGrid = true;
+    bool m_inGeometryUpdate = false;
+};
+
+} // namespace kasolka::widgets
