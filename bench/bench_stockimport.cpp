@@ -2,6 +2,9 @@
 // plainest load of the same file SQLite itself offers.
 //
 //   bench_stockimport [LINES]      (default 100000)
+//   bench_stockimport LINES --import-only
+//                                  only the import into an empty company,
+//                                  five times: what to run under a profiler
 //
 // Writes a file of LINES records in Windows-1250 (Czech names, decimal
 // commas, about every tenth record repeating an earlier bar code), then
@@ -241,6 +244,26 @@ int main(int argc, char *argv[])
     std::printf("%d lines, %.1f MB (Windows-1250)\n", lines, QFileInfo(file).size() / 1e6);
 
     std::vector<double> imports, updates, more, plain, parses;
+    if (argc > 2 && qstrcmp(argv[2], "--import-only") == 0) {
+        for (int round = 0; round < 5; ++round) {
+            const QString folder = base + QStringLiteral("/ONLY%1").arg(round);
+            QDir().mkpath(folder);
+            settings::UserStore store(base + QStringLiteral("/only%1.reg").arg(round));
+            data::TDataEET module;
+            module.Store = &store;
+            module.LoadCompanySettings(folder);
+            module.OpenCompany(folder);
+            stock::StockImport import(module);
+            import.setLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+            QElapsedTimer timer;
+            timer.start();
+            import.run(file, stock::StockImport::Mode::Import);
+            imports.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        std::printf("StockImport, import into an empty company:       %9.1f ms\n", median(imports));
+        QDir(base).removeRecursively();
+        return 0;
+    }
     for (int round = 0; round < 5; ++round) {
         const ImportTimes t = ourImport(base, round, file, moreFile, lines);
         imports.push_back(t.import);

@@ -32,6 +32,11 @@ public:
     }
 
     void bind(int index, const QVariant &value) override { m_query.bindValue(index, value); }
+    void bindText(int index, QStringView text) override
+    {
+        m_query.bindValue(index, text.isNull() ? QString() : text.toString());
+    }
+    void bindReal(int index, double value) override { m_query.bindValue(index, value); }
 
     bool exec() override
     {
@@ -78,6 +83,21 @@ public:
             fail(errorText());
     }
 
+    void bindText(int index, QStringView text) override
+    {
+        const int rc = text.isNull() ? sqlite3_bind_null(m_stmt, index + 1)
+                                     : sqlite3_bind_text16(m_stmt, index + 1, text.utf16(),
+                                                           int(text.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+        if (rc != SQLITE_OK)
+            fail(errorText());
+    }
+
+    void bindReal(int index, double value) override
+    {
+        if (sqlite3_bind_double(m_stmt, index + 1, value) != SQLITE_OK)
+            fail(errorText());
+    }
+
     bool exec() override
     {
         m_row.clear();
@@ -91,7 +111,8 @@ public:
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             fail(errorText());
         if (m_insert) {
-            m_row = {QVariant(qint64(sqlite3_last_insert_rowid(m_db)))};
+            m_row.clear();
+            m_row.append(QVariant(qint64(sqlite3_last_insert_rowid(m_db))));
             return true;
         }
         return rc == SQLITE_ROW;

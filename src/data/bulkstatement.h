@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 
 #include <memory>
@@ -29,6 +30,11 @@ public:
     virtual ~BulkStatement() = default;
 
     virtual void bind(int index, const QVariant &value) = 0;
+    // The same without a QVariant, for the values of every row of a bulk
+    // load: a text (a null view binds NULL, as a null QString does; the
+    // text is copied) and a real number.
+    virtual void bindText(int index, QStringView text) = 0;
+    virtual void bindReal(int index, double value) = 0;
 
     // Runs the statement with the values bound since the last run; values
     // not bound again keep theirs. Returns true when it gave a row, whose

@@ -21,7 +21,7 @@ const int kEan = def().columnIndex(QStringLiteral("EAN"));
 
 } // namespace
 
-StockCardWriter::StockCardWriter(Connection &connection)
+StockCardWriter::StockCardWriter(Connection &connection, bool platceDPH)
     : m_connection(connection)
     , m_transaction(connection, def())
 {
@@ -47,6 +47,20 @@ StockCardWriter::StockCardWriter(Connection &connection)
                                             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                                 .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
                                             def().keyColumn().name);
+    // Every column of a new card starts as the new-row rule leaves it;
+    // what an imported card brings is bound again for every card, the rest
+    // stays bound.
+    const auto place = [](const char *name) { return def().columnIndex(QString::fromLatin1(name)) - 1; };
+    m_at = {place("Cislo"),   place("Nazev"),     place("NaSkl"), place("MJ"), place("MinMnoz"),
+            place("MaxMnoz"), place("ProdCena1"), place("Typ"),   place("EAN")};
+    for (int i = 1; i < def().columns.size(); ++i)
+        m_insert->bind(i - 1, QVariant());
+    for (const ColumnValue &v : newStockCardValues(platceDPH)) {
+        const int i = def().columnIndex(v.column);
+        m_insert->bind(i - 1, dialect.toSql(def().columns[i].type, v.value));
+        if (v.column == QLatin1String("Typ"))
+            m_defaultTyp = v.value.toString();
+    }
 
     QStringList prices;
     for (int i = 1; i <= 5; ++i)
@@ -58,55 +72,51 @@ StockCardWriter::StockCardWriter(Connection &connection)
 
 StockCardWriter::~StockCardWriter() = default;
 
-StockCardWriter::Card StockCardWriter::newCard(bool platceDPH)
+void StockCardWriter::expectCards(qsizetype count)
 {
-    Card card(def().columns.size());
-    for (const ColumnValue &v : newStockCardValues(platceDPH))
-        card[column(v.column)] = v.value;
-    return card;
+    m_added.reserve(count);
 }
 
-int StockCardWriter::column(const QString &name)
+int StockCardWriter::findByEan(QStringView ean)
 {
-    return def().columnIndex(name);
-}
-
-int StockCardWriter::findByEan(const QString &ean)
-{
-    if (const auto it = m_added.constFind(ean); it != m_added.cend())
-        return it.value();
+    if (const int key = m_added.find(ean))
+        return key;
     if (m_transaction.startedEmpty())
         return 0;
-    m_find->bind(0, ean);
+    m_find->bindText(0, ean);
     return m_find->exec() ? m_find->value(0).toInt() : 0;
 }
 
-int StockCardWriter::insert(const Card &card)
+int StockCardWriter::insert(const NewCard &card)
 {
-    const SqlDialect &dialect = m_connection.dialect();
-    for (int i = 1; i < def().columns.size(); ++i) {
-        const ColumnDef &c = def().columns[i];
-        QVariant value = card.value(i);
-        if (c.type == ColumnType::Char && value.typeId() == QMetaType::QString && value.toString().size() > c.size)
-            value = value.toString().left(c.size);
-        m_insert->bind(i - 1, dialect.toSql(c.type, value));
-    }
+    const auto text = [this](int place, QStringView value) {
+        m_insert->bindText(place, value.left(def().columns[place + 1].size));
+    };
+    text(m_at.cislo, card.cislo);
+    text(m_at.nazev, card.nazev);
+    text(m_at.mj, card.mj);
+    text(m_at.ean, card.ean);
+    text(m_at.typ, card.typ.isNull() ? QStringView(m_defaultTyp) : card.typ);
+    m_insert->bindReal(m_at.naSkl, card.naSkl);
+    m_insert->bindReal(m_at.minMnoz, card.minMnoz);
+    m_insert->bindReal(m_at.maxMnoz, card.maxMnoz);
+    for (int i = 0; i < 5; ++i)
+        m_insert->bindReal(m_at.prodCena1 + i, card.prices[i]);
     if (!m_insert->exec())
         throw core::Error(QStringLiteral("Databáze nevrátila klíč nového záznamu."));
     const int key = m_insert->value(0).toInt();
     m_transaction.rowsInserted(1);
     // The column is NULL when the card has no code; no code is looked for.
-    const QVariant ean = card.value(kEan);
-    if (!ean.isNull())
-        m_added.insert(ean.toString().left(def().columns[kEan].size), key);
+    if (!card.ean.isNull())
+        m_added.insert(card.ean.left(def().columns[kEan].size), key);
     return key;
 }
 
 void StockCardWriter::addStockAndSetPrices(int key, double quantity, const std::array<double, 5> &prices)
 {
-    m_update->bind(0, quantity);
+    m_update->bindReal(0, quantity);
     for (int i = 0; i < 5; ++i)
-        m_update->bind(i + 1, prices[i]);
+        m_update->bindReal(i + 1, prices[i]);
     m_update->bind(6, key);
     m_update->exec();
 }

@@ -2,11 +2,10 @@
 
 #include "data/bulkstatement.h"
 #include "data/bulktransaction.h"
+#include "data/cardsbyean.h"
 
-#include <QHash>
 #include <QString>
-#include <QVariant>
-#include <QVector>
+#include <QStringView>
 
 #include <array>
 #include <memory>
@@ -28,27 +27,42 @@ class Connection;
 class StockCardWriter
 {
 public:
-    explicit StockCardWriter(Connection &connection);
     ~StockCardWriter();
     StockCardWriter(const StockCardWriter &) = delete;
     StockCardWriter &operator=(const StockCardWriter &) = delete;
 
-    using Card = QVector<QVariant>;
+    // What an imported card brings; every other column of the new card
+    // gets what the new-row rule of TableSkladEET gives it. Texts longer
+    // than their column are cut, as the table object cuts them; a null
+    // text is stored as NULL. The views must stay valid during insert().
+    struct NewCard
+    {
+        QStringView ean;
+        QStringView cislo;
+        QStringView nazev;
+        QStringView mj;
+        std::array<double, 5> prices{};
+        // A null view: the new-row rule's class.
+        QStringView typ;
+        double naSkl = 0;
+        double minMnoz = 0;
+        double maxMnoz = 0;
+    };
 
-    // A new card: the columns of SkladEET in stored order (the key empty),
-    // holding what the new-row rule of TableSkladEET gives a new card.
-    static Card newCard(bool platceDPH);
-    // The position of a SkladEET column in a Card; -1 when there is none.
-    static int column(const QString &name);
+    // `platceDPH` decides the VAT class of a new card that names none.
+    StockCardWriter(Connection &connection, bool platceDPH);
 
     // The key of the card whose EAN is exactly `ean` (letter case counts),
     // the first in the order of the tag "Cislo" when several have it; 0 when
     // none has. Sees the cards this writer stored.
-    int findByEan(const QString &ean);
+    int findByEan(QStringView ean);
 
-    // Stores a new card and returns its key. Texts longer than their
-    // column are cut, as the table object cuts them.
-    int insert(const Card &card);
+    // Room for this many cards, so that keeping them does not grow step
+    // by step.
+    void expectCards(qsizetype count);
+
+    // Stores a new card and returns its key.
+    int insert(const NewCard &card);
 
     // Adds `quantity` to the card's NaSkl (an empty one counts as 0) and
     // replaces its five selling prices; the other columns stay.
@@ -62,10 +76,16 @@ private:
     std::unique_ptr<BulkStatement> m_find;
     std::unique_ptr<BulkStatement> m_insert;
     std::unique_ptr<BulkStatement> m_update;
+    // Places of the insert's values.
+    struct Places
+    {
+        int cislo, nazev, naSkl, mj, minMnoz, maxMnoz, prodCena1, typ, ean;
+    } m_at{};
+    QString m_defaultTyp;
     // The cards this writer added, by EAN: a code added once is found here
     // without asking the database, and in a table that was empty at the
     // start nothing else can match.
-    QHash<QString, int> m_added;
+    CardsByEan m_added;
 };
 
 } // namespace kasolka::data

@@ -74,57 +74,55 @@ private:
     qsizetype m_pos = 0;
 };
 
-// The VAT class of the codes 0 to 3: A, B, C and D; an empty text for any
-// other code (the card keeps its default).
-QString vatClassOfCode(int code)
+// The VAT classes of the codes 0 to 3: A, B, C and D. Any other code
+// leaves the card the class of a new card.
+class VatClassCodes
 {
-    if (code < 0 || code > 3)
-        return QString();
-    const data::VatClass *c = data::findVatClass(QString(QChar(u'A' + code)));
-    return c ? c->label : QString();
-}
+public:
+    VatClassCodes()
+    {
+        for (int code = 0; code < int(m_labels.size()); ++code) {
+            const data::VatClass *c = data::findVatClass(QString(QChar(u'A' + code)));
+            m_labels[code] = c ? c->label : QString();
+        }
+    }
 
-// The columns of a card in the writer's layout.
-struct Columns
-{
-    int ean = StockCardWriter::column(QStringLiteral("EAN"));
-    int cislo = StockCardWriter::column(QStringLiteral("Cislo"));
-    int nazev = StockCardWriter::column(QStringLiteral("Nazev"));
-    int mj = StockCardWriter::column(QStringLiteral("MJ"));
-    int prodCena1 = StockCardWriter::column(QStringLiteral("ProdCena1"));
-    int typ = StockCardWriter::column(QStringLiteral("Typ"));
-    int naSkl = StockCardWriter::column(QStringLiteral("NaSkl"));
-    int minMnoz = StockCardWriter::column(QStringLiteral("MinMnoz"));
-    int maxMnoz = StockCardWriter::column(QStringLiteral("MaxMnoz"));
-    int eanSize = data::schema::skladEET().columns[ean].size;
+    // A null view for a code without a class.
+    QStringView label(int code) const
+    {
+        return code >= 0 && code < int(m_labels.size()) && !m_labels[code].isEmpty() ? QStringView(m_labels[code])
+                                                                                       : QStringView();
+    }
+
+private:
+    std::array<QString, 4> m_labels;
 };
 
 // Reads one record and stores what it asks for. Fields are converted in
 // the order of the steps, so the first faulty one of that order stops the
 // line before anything of it is stored. Returns the card's key.
-int storeRecord(const StockLine &line, StockImport::Mode mode, StockCardWriter &writer,
-                const StockCardWriter::Card &newCard, const Columns &col, StockImport::Result &result)
+int storeRecord(const StockLine &line, StockImport::Mode mode, StockCardWriter &writer, const VatClassCodes &classes,
+                StockImport::Result &result)
 {
     // The card stores only the first characters of a longer code, so that
     // is what a later run must look for too, or every run would add the
     // card again.
-    const QString ean = line.text(StockField::EAN).left(col.eanSize);
+    static const int eanSize = data::schema::skladEET().columns[data::schema::skladEET().columnIndex(QStringLiteral("EAN"))].size;
+    const QStringView ean = line.view(StockField::EAN).left(eanSize);
     const int found = writer.findByEan(ean);
     if (found == 0) {
-        StockCardWriter::Card card = newCard;
-        card[col.ean] = ean;
+        StockCardWriter::NewCard card;
+        card.ean = ean;
         // The writer cuts the texts to their columns: 20, 30 and 5 characters.
-        card[col.cislo] = line.text(StockField::Cislo);
-        card[col.nazev] = line.text(StockField::Nazev);
-        card[col.mj] = line.text(StockField::MJ);
+        card.cislo = line.view(StockField::Cislo);
+        card.nazev = line.view(StockField::Nazev);
+        card.mj = line.view(StockField::MJ);
         for (int i = 0; i < 5; ++i)
-            card[col.prodCena1 + i] = line.real(StockField(int(StockField::ProdCena1) + i));
-        const QString typ = vatClassOfCode(line.integer(StockField::Typ));
-        if (!typ.isEmpty())
-            card[col.typ] = typ;
-        card[col.naSkl] = line.real(StockField::NaSkl);
-        card[col.minMnoz] = line.real(StockField::MinMnoz);
-        card[col.maxMnoz] = line.real(StockField::MaxMnoz);
+            card.prices[i] = line.real(StockField(int(StockField::ProdCena1) + i));
+        card.typ = classes.label(line.integer(StockField::Typ));
+        card.naSkl = line.real(StockField::NaSkl);
+        card.minMnoz = line.real(StockField::MinMnoz);
+        card.maxMnoz = line.real(StockField::MaxMnoz);
         const int key = writer.insert(card);
         ++result.added;
         return key;
@@ -165,9 +163,9 @@ StockImport::Result StockImport::run(const QString &fileName, Mode mode, const P
             cards.gotoKey(lastKey);
     };
 
-    StockCardWriter writer(m_data.ConnectionEET);
-    const StockCardWriter::Card newCard = StockCardWriter::newCard(m_data.Settings.PlatceDPH);
-    const Columns columns;
+    StockCardWriter writer(m_data.ConnectionEET, m_data.Settings.PlatceDPH);
+    writer.expectCards(bytes.count('\n') + 1);
+    const VatClassCodes classes;
     StockLine line(m_locale);
     Result result;
     int lastKey = 0;
@@ -178,7 +176,7 @@ StockImport::Result StockImport::run(const QString &fileName, Mode mode, const P
         line.setLine(++result.lines, text);
         if (!line.isBlank()) {
             try {
-                lastKey = storeRecord(line, mode, writer, newCard, columns, result);
+                lastKey = storeRecord(line, mode, writer, classes, result);
             } catch (const StockImportError &e) {
                 writer.commit();
                 showResult(lastKey);

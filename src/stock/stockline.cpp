@@ -116,7 +116,7 @@ bool StockLine::isBlank() const
     return true;
 }
 
-QStringView StockLine::field(StockField f) const
+QStringView StockLine::view(StockField f) const
 {
     const int i = int(f) - 1;
     return i < m_count ? m_fields[i] : QStringView();
@@ -124,12 +124,12 @@ QStringView StockLine::field(StockField f) const
 
 QString StockLine::text(StockField f) const
 {
-    return field(f).toString();
+    return view(f).toString();
 }
 
 double StockLine::real(StockField f) const
 {
-    const QStringView t = field(f);
+    const QStringView t = view(f);
     double value = 0;
     if (!parse(t, m_locale, m_decimal, m_dotToo, &value))
         fail(f, t.isEmpty() ? QString() : QStringLiteral("„%1“ není číslo.").arg(t));
@@ -138,7 +138,7 @@ double StockLine::real(StockField f) const
 
 int StockLine::integer(StockField f) const
 {
-    const QStringView t = field(f);
+    const QStringView t = view(f);
     bool ok = false;
     const int value = t.trimmed().toInt(&ok, 10);
     if (!ok)

@@ -50,6 +50,8 @@ public:
     bool isBlank() const;
 
     QString text(StockField field) const;
+    // The field's text as a view into the line's text.
+    QStringView view(StockField field) const;
     double real(StockField field) const;
     int integer(StockField field) const;
 
@@ -66,7 +68,6 @@ public:
     static QString fieldName(StockField field);
 
 private:
-    QStringView field(StockField f) const;
     [[noreturn]] void fail(StockField field, const QString &reason) const;
 
     QLocale m_locale;
