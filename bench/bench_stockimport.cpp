@@ -137,18 +137,29 @@ struct ImportTimes
     double more = 0;
 };
 
+// A new company of its own store, opened, with an import into it.
+struct EmptyCompany
+{
+    EmptyCompany(const QString &base, const QString &name)
+        : store(base + u'/' + name + QStringLiteral(".reg"))
+    {
+        const QString folder = base + u'/' + name;
+        QDir().mkpath(folder);
+        module.Store = &store;
+        module.LoadCompanySettings(folder);
+        module.OpenCompany(folder);
+        import.setLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    }
+
+    settings::UserStore store;
+    data::TDataEET module;
+    stock::StockImport import{module};
+};
+
 ImportTimes ourImport(const QString &base, int round, const QString &file, const QString &moreFile, int lines)
 {
-    const QString folder = base + QStringLiteral("/FIRMA%1").arg(round);
-    QDir().mkpath(folder);
-    settings::UserStore store(base + QStringLiteral("/store%1.reg").arg(round));
-    data::TDataEET module;
-    module.Store = &store;
-    module.LoadCompanySettings(folder);
-    module.OpenCompany(folder);
-
-    stock::StockImport import(module);
-    import.setLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    EmptyCompany company(base, QStringLiteral("FIRMA%1").arg(round));
+    stock::StockImport &import = company.import;
     ImportTimes t;
     settle();
     QElapsedTimer timer;
@@ -246,18 +257,10 @@ int main(int argc, char *argv[])
     std::vector<double> imports, updates, more, plain, parses;
     if (argc > 2 && qstrcmp(argv[2], "--import-only") == 0) {
         for (int round = 0; round < 5; ++round) {
-            const QString folder = base + QStringLiteral("/ONLY%1").arg(round);
-            QDir().mkpath(folder);
-            settings::UserStore store(base + QStringLiteral("/only%1.reg").arg(round));
-            data::TDataEET module;
-            module.Store = &store;
-            module.LoadCompanySettings(folder);
-            module.OpenCompany(folder);
-            stock::StockImport import(module);
-            import.setLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+            EmptyCompany company(base, QStringLiteral("ONLY%1").arg(round));
             QElapsedTimer timer;
             timer.start();
-            import.run(file, stock::StockImport::Mode::Import);
+            company.import.run(file, stock::StockImport::Mode::Import);
             imports.push_back(timer.nsecsElapsed() / 1e6);
         }
         std::printf("StockImport, import into an empty company:       %9.1f ms\n", median(imports));
