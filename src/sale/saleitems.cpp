@@ -87,18 +87,28 @@ bool NotEnoughStock(data::TDataEET &dm, double openingQuantity)
     return t.asFloat(QStringLiteral("Mnozstvi")) - openingQuantity - onCard > 0.00001;
 }
 
-void CheckItemRange(const data::TDataEET &dm)
+QString ItemColumnOutOfRange(const data::TDataEET &dm)
 {
     // The largest amount a registered sale may carry.
     constexpr double kMaxPrice = 99999999.99;
     constexpr double kMaxQuantity = 1000000;
     const data::Table &t = *dm.TablePolEET;
     if (std::abs(t.asFloat(QStringLiteral("Mnozstvi"))) >= kMaxQuantity)
-        throw core::Error(QStringLiteral("Množství musí být menší než 1 000 000."));
+        return QStringLiteral("Mnozstvi");
     for (const QString &column : {QStringLiteral("CenaJedn"), QStringLiteral("Cena")}) {
         if (std::abs(t.asFloat(column)) > kMaxPrice)
-            throw core::Error(QStringLiteral("Cena nesmí přesáhnout 99 999 999,99."));
+            return column;
     }
+    return QString();
+}
+
+void CheckItemRange(const data::TDataEET &dm)
+{
+    const QString column = ItemColumnOutOfRange(dm);
+    if (column == QLatin1String("Mnozstvi"))
+        throw core::Error(QStringLiteral("Množství musí být menší než 1 000 000."));
+    if (!column.isEmpty())
+        throw core::Error(QStringLiteral("Cena nesmí přesáhnout 99 999 999,99."));
 }
 
 void AppendPriceListItem(data::TDataEET &dm, const data::tCenikRec &row)

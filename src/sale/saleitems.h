@@ -54,6 +54,9 @@ bool NotEnoughStock(data::TDataEET &dm, double openingQuantity);
 // field), or a price beyond the 99 999 999,99 that a sale's amounts may
 // reach. Throws core::Error with the text for the cashier.
 void CheckItemRange(const data::TDataEET &dm);
+// The column CheckItemRange refuses: "Mnozstvi", "CenaJedn" or "Cena",
+// the first of them out of range; empty when the item is in range.
+QString ItemColumnOutOfRange(const data::TDataEET &dm);
 
 // The price-list pick without its dialog: posts the sale and appends an
 // item with the row's Cislo, Text, Typ and MJ and CenaJedn from its Cena

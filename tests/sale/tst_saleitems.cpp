@@ -251,17 +251,17 @@ void TstSaleItems::itemRange_data()
     QTest::addColumn<double>("quantity");
     QTest::addColumn<double>("unitPrice");
     QTest::addColumn<double>("price");
-    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("refused"); // the column, empty when none
 
-    QTest::newRow("usual") << 3.0 << 12.5 << 37.5 << false;
-    QTest::newRow("refund") << -2.0 << 10.0 << -20.0 << false;
-    QTest::newRow("largest quantity") << 999999.999 << 1.0 << 999999.999 << false;
-    QTest::newRow("largest price") << 1.0 << 99999999.99 << 99999999.99 << false;
-    QTest::newRow("bar code as quantity") << 8594000000035.0 << 21.5 << 184771000000752.5 << true;
-    QTest::newRow("EAN-8 as quantity") << 85940001.0 << 0.0 << 0.0 << true;
-    QTest::newRow("million") << -1000000.0 << 1.0 << -1000000.0 << true;
-    QTest::newRow("unit price too high") << 1.0 << 100000000.0 << 1.0 << true;
-    QTest::newRow("price too high") << 1.0 << 1.0 << -100000000.0 << true;
+    QTest::newRow("usual") << 3.0 << 12.5 << 37.5 << "";
+    QTest::newRow("refund") << -2.0 << 10.0 << -20.0 << "";
+    QTest::newRow("largest quantity") << 999999.999 << 1.0 << 999999.999 << "";
+    QTest::newRow("largest price") << 1.0 << 99999999.99 << 99999999.99 << "";
+    QTest::newRow("bar code as quantity") << 8594000000035.0 << 21.5 << 184771000000752.5 << "Mnozstvi";
+    QTest::newRow("EAN-8 as quantity") << 85940001.0 << 0.0 << 0.0 << "Mnozstvi";
+    QTest::newRow("million") << -1000000.0 << 1.0 << -1000000.0 << "Mnozstvi";
+    QTest::newRow("unit price too high") << 1.0 << 100000000.0 << 1.0 << "CenaJedn";
+    QTest::newRow("price too high") << 1.0 << 1.0 << -100000000.0 << "Cena";
 }
 
 void TstSaleItems::itemRange()
@@ -269,7 +269,7 @@ void TstSaleItems::itemRange()
     QFETCH(double, quantity);
     QFETCH(double, unitPrice);
     QFETCH(double, price);
-    QFETCH(bool, refused);
+    QFETCH(QString, refused);
     sale::BeginSaleItem(dm(), true);
     dm().TablePolEET->setValue(QStringLiteral("Mnozstvi"), quantity);
     dm().TablePolEET->setValue(QStringLiteral("CenaJedn"), unitPrice);
@@ -280,7 +280,8 @@ void TstSaleItems::itemRange()
     } catch (const core::Error &) {
         thrown = true;
     }
-    QCOMPARE(thrown, refused);
+    QCOMPARE(thrown, !refused.isEmpty());
+    QCOMPARE(sale::ItemColumnOutOfRange(dm()), refused);
 }
 
 void TstSaleItems::findByEAN_data()

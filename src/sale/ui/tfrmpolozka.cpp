@@ -164,8 +164,17 @@ void TFrmPolozka::accept()
             edit->leave();
     }
     if (!widgets::Application::guard([&] { CheckItemRange(m_dm); }, this)) {
-        edMnozstvi->setFocus();
-        edMnozstvi->selectAll();
+        // Back to the value refused, where the cashier can mend it.
+        const QString column = ItemColumnOutOfRange(m_dm);
+        ColumnEdit *edit = edMnozstvi;
+        if (column == QLatin1String("CenaJedn"))
+            edit = edCenaJedn;
+        else if (column == QLatin1String("Cena"))
+            edit = edCena;
+        if (!edit->isEnabled() || edit->isReadOnly())
+            edit = edMnozstvi;
+        edit->setFocus();
+        edit->selectAll();
         return;
     }
     bool enough = true;

@@ -38,6 +38,7 @@ private slots:
     void stockQuestion_data();
     void stockQuestion();
     void barCodeInQuantityRefused();
+    void priceOutOfRangeRefused();
     void okOnlyWithoutBkp_data();
     void okOnlyWithoutBkp();
     void classList_data();
@@ -162,6 +163,29 @@ void TstTFrmPolozka::barCodeInQuantityRefused()
     QVERIFY(stayedOpen);
     QCOMPARE(m_log.texts(), QStringList{QStringLiteral("Množství musí být menší než 1 000 000.")});
     QCOMPARE(m_company->naSkl(card), 1.0);
+}
+
+// A unit price beyond what a sale may carry is refused, and the cashier is
+// put back on the price, not on the quantity.
+void TstTFrmPolozka::priceOutOfRangeRefused()
+{
+    m_company->addCard(QStringLiteral("K1"), 3);
+    sale::AppendStockItem(dm(), data::readSkladRec(*dm().TableSkladEET), 1);
+
+    bool stayedOpen = false;
+    onModal<TFrmPolozka>([&](TFrmPolozka *d) {
+        type(d->edCenaJedn, QStringLiteral("100000000"));
+        QTest::keyClick(d->edCenaJedn, Qt::Key_Return);
+        stayedOpen = d->isVisible();
+        QCOMPARE(QApplication::focusWidget(), d->edCenaJedn);
+        type(d->edCenaJedn, QStringLiteral("10"));
+        QTest::keyClick(d->edCenaJedn, Qt::Key_Return);
+    });
+    QVERIFY(sale::EditPickedItem(nullptr, dm()));
+
+    QVERIFY(stayedOpen);
+    QCOMPARE(m_log.texts(), QStringList{QStringLiteral("Cena nesmí přesáhnout 99 999 999,99.")});
+    QCOMPARE(dm().TablePolEET->asFloat(QStringLiteral("CenaJedn")), 10.0);
 }
 
 void TstTFrmPolozka::okOnlyWithoutBkp_data()
