@@ -152,6 +152,9 @@ const TableDef &polPokladnaEET()
             tag(QStringLiteral("Text"), QStringLiteral("Text")),
         },
         QStringLiteral("IdPokladnaEET"),
+        // The items taken from a stock card: the card's movements read
+        // them without reading every item of every sale.
+        {tag(QStringLiteral("IdSkladEET"), QStringLiteral("IdSkladEET"))},
     };
     return def;
 }

@@ -4,10 +4,10 @@
 
 namespace kasolka::data {
 
-QList<StockMovement> StockMovements(TDataEET &data, int idSkladEET)
+QString StockMovementsStatement()
 {
     // Issues carry the date of their sale; receipts the unit of their card.
-    static const QString sql = QStringLiteral(
+    return QStringLiteral(
         "select PokladnaEET.Datum as Datum, 'Výdej' as Operace, PolPokladnaEET.Mnozstvi as Mnozstvi, "
         "PolPokladnaEET.MJ as MJ, PolPokladnaEET.Cena as Cena "
         "from PolPokladnaEET left outer join PokladnaEET "
@@ -18,7 +18,11 @@ QList<StockMovement> StockMovements(TDataEET &data, int idSkladEET)
         "from PrijemEET left outer join SkladEET on SkladEET.IdSkladEET = PrijemEET.IdSkladEET "
         "where PrijemEET.IdSkladEET = ? "
         "order by Datum desc");
+}
 
+QList<StockMovement> StockMovements(TDataEET &data, int idSkladEET)
+{
+    static const QString sql = StockMovementsStatement();
     Query &q = data.QueryPohyb;
     QueryCloser closer(q);
     q.setSql(sql, {idSkladEET, idSkladEET});

@@ -22,5 +22,8 @@ struct StockMovement
 // module's movement query (QueryPohyb) with the card's key bound, and
 // closes it again on every path. Throws core::Error with the engine's text.
 QList<StockMovement> StockMovements(TDataEET &data, int idSkladEET);
+// The statement StockMovements runs; its two places both take the card's
+// key.
+QString StockMovementsStatement();
 
 } // namespace kasolka::data

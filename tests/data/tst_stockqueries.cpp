@@ -2,6 +2,7 @@
 #include "data/stockqueries.h"
 #include "data/tdataeet.h"
 
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace kasolka;
@@ -17,6 +18,7 @@ private slots:
 
     void movementsNewestFirst();
     void cardWithoutMovements();
+    void movementsReadThroughIndexes();
 
 private:
     int addCard(const QString &cislo, const QString &mj);
@@ -105,6 +107,20 @@ void TstStockQueries::cardWithoutMovements()
     const int card = addCard(QStringLiteral("X"), QStringLiteral("ks"));
     QCOMPARE(data::StockMovements(*m_company.data, card).size(), 0);
     QVERIFY(!m_company.data->QueryPohyb.isOpen());
+}
+
+// A card's movements are found through indexes: with years of sales the
+// items of every sale must not be read to show one card.
+void TstStockQueries::movementsReadThroughIndexes()
+{
+    QSqlQuery plan = m_company.data->ConnectionEET.exec(
+        QStringLiteral("EXPLAIN QUERY PLAN ") + data::StockMovementsStatement(), {1, 1});
+    QStringList steps;
+    while (plan.next())
+        steps << plan.value(3).toString();
+    QVERIFY(!steps.isEmpty());
+    for (const QString &step : std::as_const(steps))
+        QVERIFY2(!step.startsWith(QLatin1String("SCAN")), qPrintable(steps.join(QStringLiteral("; "))));
 }
 
 QTEST_GUILESS_MAIN(TstStockQueries)
