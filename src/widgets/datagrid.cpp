@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace kasolka::widgets {
 
@@ -96,6 +97,15 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
     m_following = true;
     Application::guard([&] { m_model->setCurrentRow(current.row()); }, this);
     m_following = false;
+}
+
+void DataGrid::mousePressEvent(QMouseEvent *event)
+{
+    if (!indexAt(event->position().toPoint()).isValid()) {
+        event->accept();
+        return;
+    }
+    RowView::mousePressEvent(event);
 }
 
 void DataGrid::keyPressEvent(QKeyEvent *event)

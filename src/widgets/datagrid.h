@@ -63,6 +63,9 @@ protected:
 
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // A press below the last row or beside the last column changes
+    // nothing: the table stays on its row, so the list keeps it selected.
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     data::TableModel *m_model;

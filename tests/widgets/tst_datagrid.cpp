@@ -44,6 +44,7 @@ private slots:
     void choosingARowMovesTheTable();
     void enterAndDoubleClickChooseARow_data();
     void enterAndDoubleClickChooseARow();
+    void pressBesideTheRowsKeepsTheRow();
 
 private:
     data::Table *table() const { return m_company.data->TableCenikEET; }
@@ -195,6 +196,23 @@ void TstDataGrid::enterAndDoubleClickChooseARow()
     }
     QCOMPARE(pressed.count(), 0);
     QVERIFY(dialog.isVisible());
+}
+
+void TstDataGrid::pressBesideTheRowsKeepsTheRow()
+{
+    NotingGrid grid(table());
+    grid.resize(400, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVERIFY(table()->locate(QStringLiteral("Cislo"), QStringLiteral("2")));
+    QTRY_COMPARE(selectedNumbers(grid), QStringList{QStringLiteral("2")});
+
+    const QRect last = grid.visualRect(grid.model()->index(4, 1));
+    for (const QPoint at : {QPoint(last.center().x(), last.bottom() + 20), QPoint(last.right() + 20, last.center().y())}) {
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(selectedNumbers(grid), QStringList{QStringLiteral("2")});
+        QCOMPARE(table()->asString(QStringLiteral("Cislo")), QStringLiteral("2"));
+    }
 }
 
 QTEST_MAIN(TstDataGrid)
