@@ -10,8 +10,9 @@
 //
 // Measured per round: OpenCompany, the list following the table to its
 // newest sale, and the list painted (a grab of the widget, which reads the
-// rows it shows). Also a jump to the middle of the list and one row down
-// from there. Target: the opening ratio <= 1.2.
+// rows it shows). Also a jump to the middle of the list, 40 rows on from
+// there, and a step of 1 % of the rows further (the scroll bar dragged).
+// Target: the opening ratio <= 1.2.
 
 #include "app/salesgrid.h"
 #include "data/tdataeet.h"
@@ -56,7 +57,7 @@ int childList(int argc, char *argv[], const QString &folder)
     grid.resize(1002, 600);
     grid.show();
 
-    std::vector<double> open, jump, step;
+    std::vector<double> open, jump, step, drag;
     for (int round = 0; round < 7; ++round) {
         QElapsedTimer timer;
         timer.start();
@@ -77,9 +78,14 @@ int childList(int argc, char *argv[], const QString &folder)
         grid.scrollTo(grid.model()->index(rows / 2 + 40, 0), QAbstractItemView::PositionAtTop);
         grid.grab();
         step.push_back(timer.nsecsElapsed() / 1e6);
+
+        timer.restart();
+        grid.scrollTo(grid.model()->index(rows / 2 + 40 + rows / 100, 0), QAbstractItemView::PositionAtTop);
+        grid.grab();
+        drag.push_back(timer.nsecsElapsed() / 1e6);
         module.CloseCompany();
     }
-    std::printf("%.3f %.3f %.3f %ld\n", median(open), median(jump), median(step), peakRssKb());
+    std::printf("%.3f %.3f %.3f %.3f %ld\n", median(open), median(jump), median(step), median(drag), peakRssKb());
     return 0;
 }
 
@@ -106,7 +112,7 @@ int main(int argc, char *argv[])
     struct Result
     {
         qint64 n;
-        double open, jump, step;
+        double open, jump, step, drag;
         long kb;
     };
     QList<Result> results;
@@ -122,16 +128,17 @@ int main(int argc, char *argv[])
         child.start(app.applicationFilePath(), {QStringLiteral("--list"), folder});
         child.waitForFinished(-1);
         const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
-        if (child.exitCode() != 0 || parts.size() != 4) {
+        if (child.exitCode() != 0 || parts.size() != 5) {
             std::fprintf(stderr, "measuring N=%lld failed: %s\n", static_cast<long long>(n),
                          child.readAllStandardError().constData());
             return 1;
         }
-        results.append({n, parts[0].toDouble(), parts[1].toDouble(), parts[2].toDouble(), parts[3].toLong()});
+        results.append({n, parts[0].toDouble(), parts[1].toDouble(), parts[2].toDouble(), parts[3].toDouble(),
+                        parts[4].toLong()});
         const Result &r = results.last();
         std::printf("N=%-8lld list on newest sale: %8.3f ms   jump to middle: %8.3f ms   40 rows on: %7.3f ms   "
-                    "peak memory: %6.1f MB\n",
-                    static_cast<long long>(n), r.open, r.jump, r.step, r.kb / 1024.0);
+                    "1 %% on: %7.3f ms   peak memory: %6.1f MB\n",
+                    static_cast<long long>(n), r.open, r.jump, r.step, r.drag, r.kb / 1024.0);
     }
     if (results.size() >= 2) {
         const Result &small = results.first();

@@ -242,9 +242,14 @@ QList<Row> Table::selectRows(const Where &extra, bool descending, int limit, qin
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(selectList(), m_connection.dialect().quote(m_def.name));
     if (!conditions.isEmpty())
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY ") + orderBy(descending) + QStringLiteral(" LIMIT %1").arg(limit);
-    if (offset > 0)
-        sql += QStringLiteral(" OFFSET %1").arg(offset);
+    // Limit and offset are bound, so every page of one order and range
+    // runs the same kept statement.
+    sql += QStringLiteral(" ORDER BY ") + orderBy(descending) + QStringLiteral(" LIMIT ?");
+    values << qint64(limit);
+    if (offset > 0) {
+        sql += QStringLiteral(" OFFSET ?");
+        values << offset;
+    }
 
     CachedQuery q(m_connection, sql, values);
     QList<Row> rows;
@@ -364,16 +369,26 @@ QVector<QVariant> Table::positionOf(const Row &row) const
     return pos;
 }
 
-QList<Row> Table::fetchRows(const QVector<QVariant> *from, bool forward, int limit) const
+QList<Row> Table::fetchRows(const QVector<QVariant> *from, bool forward, int limit, qint64 skip) const
 {
     requireOpen();
     if (!from)
-        return selectRows({}, !forward, limit, 0);
+        return selectRows({}, !forward, limit, skip);
     QList<Row> rows;
     for (const Where &range : rangesBeyond(*from, forward)) {
         if (rows.size() >= limit)
             break;
-        rows << selectRows(range, !forward, limit - rows.size(), 0);
+        if (skip > 0) {
+            // A range with fewer rows than are left to skip is passed over
+            // whole; the rest starts inside this one.
+            const qint64 here = countIn(range, skip);
+            if (here < skip) {
+                skip -= here;
+                continue;
+            }
+        }
+        rows << selectRows(range, !forward, limit - int(rows.size()), skip);
+        skip = 0;
     }
     return rows;
 }
@@ -387,26 +402,29 @@ QList<Row> Table::fetchRowsAtOffset(qint64 offset, bool fromEnd, int limit) cons
 qint64 Table::countBeyond(const QVector<QVariant> &pos, bool forward, qint64 cap) const
 {
     requireOpen();
-    const Where base = baseWhere();
-    const QString table = m_connection.dialect().quote(m_def.name);
     qint64 total = 0;
     for (const Where &range : rangesBeyond(pos, forward)) {
         if (total >= cap)
             break;
-        QString where = range.sql;
-        QVariantList values = range.values;
-        if (!base.sql.isEmpty()) {
-            where = base.sql + QStringLiteral(" AND ") + where;
-            values = base.values + values;
-        }
-        CachedQuery q(m_connection,
-                      QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE %2 LIMIT %3) AS beyond")
-                          .arg(table, where)
-                          .arg(cap - total),
-                      values);
-        total += q.next() ? q.value(0).toLongLong() : 0;
+        total += countIn(range, cap - total);
     }
     return std::min(total, cap);
+}
+
+qint64 Table::countIn(const Where &range, qint64 cap) const
+{
+    const Where base = baseWhere();
+    QString where = range.sql;
+    QVariantList values = range.values;
+    if (!base.sql.isEmpty()) {
+        where = base.sql + QStringLiteral(" AND ") + where;
+        values = base.values + values;
+    }
+    CachedQuery q(m_connection,
+                  QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE %2 LIMIT ?) AS beyond")
+                      .arg(m_connection.dialect().quote(m_def.name), where),
+                  values + QVariantList{cap});
+    return q.next() ? q.value(0).toLongLong() : 0;
 }
 
 void Table::first()

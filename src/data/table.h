@@ -134,9 +134,10 @@ public:
     // For lists: rows in the active order (filter and master link applied)
     // without moving the cursor. `from` is a position (positionOf); rows
     // strictly after it (forward) or before it (backward, nearest first)
-    // are returned; nullptr starts at the first or the last row.
+    // are returned, leaving out the `skip` nearest (which costs about twice
+    // the skip); nullptr starts at the first or the last row.
     QVector<QVariant> positionOf(const Row &row) const;
-    QList<Row> fetchRows(const QVector<QVariant> *from, bool forward, int limit) const;
+    QList<Row> fetchRows(const QVector<QVariant> *from, bool forward, int limit, qint64 skip = 0) const;
     // `offset` rows in from the start, or from the end (then nearest the
     // end first). Costs the offset: for jumps far from any known row.
     QList<Row> fetchRowsAtOffset(qint64 offset, bool fromEnd, int limit) const;
@@ -214,6 +215,9 @@ private:
     QString orderBy(bool descending) const;
     QList<Row> selectRows(const Where &extra, bool descending, int limit, qint64 offset) const;
     QList<Where> rangesBeyond(const QVector<QVariant> &pos, bool forward) const;
+    // The rows of a range (filter and master link applied), counting at
+    // most cap.
+    qint64 countIn(const Where &range, qint64 cap) const;
     Row readRow(const CachedQuery &q) const;
     bool fetchOne(const Where &extra, bool descending);
     bool fetchByKey(const QVariant &key, bool applyBase);

@@ -64,20 +64,48 @@ void TableModel::readPage(int page) const
 {
     const int start = page * kPageSize;
     const int size = std::min(kPageSize, m_count - start);
-    QList<Row> rows;
     if (size <= 0)
         return;
-    if (auto prev = m_pages.constFind(page - 1); prev != m_pages.constEnd() && !prev->isEmpty()) {
-        const QVector<QVariant> from = m_table->positionOf(prev->last());
-        rows = m_table->fetchRows(&from, true, size);
-    } else if (auto nextPage = m_pages.constFind(page + 1); nextPage != m_pages.constEnd() && !nextPage->isEmpty()) {
-        const QVector<QVariant> from = m_table->positionOf(nextPage->first());
-        rows = m_table->fetchRows(&from, false, size);
+    const int last = start + size - 1;
+
+    // Read from the nearer end of the table by position, or from a page
+    // read before by its row's place in the order, leaving out the rows
+    // between: that costs about twice those rows, so it serves when they
+    // are fewer than half the way from the end. Dragging a list's scroll
+    // bar thus reads from the page it left.
+    qint64 cost = std::min(start, m_count - 1 - last);
+    const QList<Row> *anchorPage = nullptr;
+    bool after = false;
+    qint64 skip = 0;
+    for (auto it = m_pages.constBegin(); it != m_pages.constEnd(); ++it) {
+        if (it->isEmpty())
+            continue;
+        const int first = it.key() * kPageSize;
+        const int end = first + int(it->size()); // one past its last row
+        if (end <= start && 2 * qint64(start - end) < cost) {
+            anchorPage = &it.value();
+            after = true;
+            skip = start - end;
+            cost = 2 * skip;
+        } else if (first > last && 2 * qint64(first - 1 - last) < cost) {
+            anchorPage = &it.value();
+            after = false;
+            skip = first - 1 - last;
+            cost = 2 * skip;
+        }
+    }
+
+    QList<Row> rows;
+    if (anchorPage && after) {
+        const QVector<QVariant> from = m_table->positionOf(anchorPage->last());
+        rows = m_table->fetchRows(&from, true, size, skip);
+    } else if (anchorPage) {
+        const QVector<QVariant> from = m_table->positionOf(anchorPage->first());
+        rows = m_table->fetchRows(&from, false, size, skip);
         std::reverse(rows.begin(), rows.end());
-    } else if (start <= m_count / 2) {
+    } else if (start <= m_count - 1 - last) {
         rows = m_table->fetchRowsAtOffset(start, false, size);
     } else {
-        const int last = start + size - 1;
         rows = m_table->fetchRowsAtOffset(m_count - 1 - last, true, size);
         std::reverse(rows.begin(), rows.end());
     }

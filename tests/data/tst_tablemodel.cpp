@@ -13,6 +13,7 @@ class TstTableModel : public QObject
 
 private slots:
     void initTestCase();
+    void cleanup();
     void anyAccessOrderGivesTheTableOrder_data();
     void anyAccessOrderGivesTheTableOrder();
     void currentRowFollowsTheTable();
@@ -50,6 +51,11 @@ void TstTableModel::initTestCase()
                          {QStringLiteral("ZjednRezim"), {}}, {QStringLiteral("ZakladTisk1"), {}}});
 }
 
+void TstTableModel::cleanup()
+{
+    m_data->TableEET->setFiltered(false);
+}
+
 QVariantList TstTableModel::walkKeys()
 {
     QVariantList keys;
@@ -65,21 +71,48 @@ void TstTableModel::anyAccessOrderGivesTheTableOrder_data()
     QTest::newRow("forward") << "forward";
     QTest::newRow("backward from the end") << "backward";
     QTest::newRow("random jumps") << "random";
+    QTest::newRow("pages two apart, from the middle") << "apart";
+    QTest::newRow("random jumps, filtered") << "filtered";
 }
 
 void TstTableModel::anyAccessOrderGivesTheTableOrder()
 {
     QFETCH(QString, order);
+    auto *t = m_data->TableEET;
+    if (order == QLatin1String("filtered")) {
+        t->setFilter(QStringLiteral("\"Celkem\" >= ?"), {100.0});
+        t->setFiltered(true);
+    }
     const QVariantList expected = walkKeys();
     QCOMPARE(m_model->rowCount(), expected.size());
     m_model->reload();
 
     QList<int> rows;
-    for (int i = 0; i < expected.size(); ++i)
-        rows << i;
+    if (order == QLatin1String("apart")) {
+        // Each page read after one two pages away: read from that page,
+        // past the rows between.
+        const int pages = int((expected.size() + data::TableModel::kPageSize - 1) / data::TableModel::kPageSize);
+        QList<int> order;
+        for (int p = pages / 2; p < pages; p += 2)
+            order << p;
+        for (int p = pages / 2 - 2; p >= 0; p -= 2)
+            order << p;
+        for (int p = 0; p < pages; ++p) {
+            if (!order.contains(p))
+                order << p;
+        }
+        for (int p : order) {
+            for (int i = p * data::TableModel::kPageSize;
+                 i < std::min<qsizetype>(expected.size(), (p + 1) * data::TableModel::kPageSize); ++i)
+                rows << i;
+        }
+    } else {
+        for (int i = 0; i < expected.size(); ++i)
+            rows << i;
+    }
     if (order == QLatin1String("backward"))
         std::reverse(rows.begin(), rows.end());
-    if (order == QLatin1String("random")) {
+    if (order == QLatin1String("random") || order == QLatin1String("filtered")) {
         QRandomGenerator random(42);
         std::shuffle(rows.begin(), rows.end(), random);
     }
