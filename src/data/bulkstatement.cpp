@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "data/connection.h"
+#include "data/databaseerror.h"
 #include "data/sqlitehandle.h"
 
 #include <QSqlError>
@@ -123,7 +124,8 @@ public:
 private:
     QString errorText() const
     {
-        return QString::fromUtf16(static_cast<const char16_t *>(sqlite3_errmsg16(m_db)));
+        return databaseErrorText(QString::fromUtf16(static_cast<const char16_t *>(sqlite3_errmsg16(m_db))),
+                                 sqlite3_extended_errcode(m_db));
     }
 
     QVariant columnValue(int i) const

@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "core/paths.h"
+#include "data/databaseerror.h"
 #include "data/sqlitehandle.h"
 
 #include <QCoreApplication>
@@ -16,13 +17,11 @@ namespace kasolka::data {
 
 namespace {
 
-[[noreturn]] void fail(const QSqlError &error, const QString &sql = {})
+// `sqlite`: the error comes from SQLite, whose result code is the error's
+// native code.
+[[noreturn]] void fail(const QSqlError &error, bool sqlite)
 {
-    QString text = error.text().trimmed();
-    if (text.isEmpty())
-        text = QStringLiteral("Chyba databáze.");
-    Q_UNUSED(sql);
-    throw core::Error(text);
+    throw core::Error(sqlite ? sqliteErrorText(error) : databaseErrorText(error.text(), 0));
 }
 
 // Statements kept prepared per connection. The tables and rules run a few
@@ -76,7 +75,14 @@ void Connection::Prepared::release()
 void Connection::failSqlite(const char *description) const
 {
     fail(QSqlError(QCoreApplication::translate("QSQLiteResult", description),
-                   sqliteText(sqlite3_errmsg16(m_sqlite)), QSqlError::StatementError));
+                   sqliteText(sqlite3_errmsg16(m_sqlite)), QSqlError::StatementError,
+                   QString::number(sqlite3_extended_errcode(m_sqlite))),
+         true);
+}
+
+bool Connection::usesSqlite() const
+{
+    return m_dialect->driverName() == QLatin1String("QSQLITE");
 }
 
 Connection::Connection(const QString &connectionName)
@@ -103,7 +109,7 @@ void Connection::connectTo(const QString &companyFolder)
     if (!m_db.open()) {
         const QSqlError error = m_db.lastError();
         disconnect();
-        fail(error);
+        fail(error, usesSqlite());
     }
     m_sqlite = sqliteHandle(*this);
     for (const QString &statement : m_dialect->connectStatements())
@@ -142,17 +148,17 @@ QSqlQuery Connection::exec(const QString &sql, const QVariantList &values)
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        fail(q.lastError(), sql);
-    run(q, sql, values);
+        fail(q.lastError(), usesSqlite());
+    run(q, values);
     return q;
 }
 
-void Connection::run(QSqlQuery &q, const QString &sql, const QVariantList &values)
+void Connection::run(QSqlQuery &q, const QVariantList &values)
 {
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values[i]);
     if (!q.exec())
-        fail(q.lastError(), sql);
+        fail(q.lastError(), usesSqlite());
 }
 
 std::shared_ptr<Connection::Prepared> Connection::acquire(const QString &sql)
@@ -180,7 +186,7 @@ std::shared_ptr<Connection::Prepared> Connection::acquire(const QString &sql)
         p->query = QSqlQuery(m_db);
         p->query.setForwardOnly(true);
         if (!p->query.prepare(sql))
-            fail(p->query.lastError(), sql);
+            fail(p->query.lastError(), usesSqlite());
     }
     p->busy = true;
     if (found == m_prepared.cend()) {
@@ -229,7 +235,8 @@ void Connection::run(Prepared &p, const QVariantList &values)
     sqlite3_stmt *stmt = p.stmt;
     if (values.size() != p.texts.size()) {
         fail(QSqlError(QCoreApplication::translate("QSQLiteResult", "Parameter count mismatch"), QString(),
-                       QSqlError::StatementError));
+                       QSqlError::StatementError),
+             true);
     }
     for (int i = 0; i < values.size(); ++i) {
         const int rc = bindSqliteValue(stmt, i + 1, values[i], p.texts[i]);
@@ -252,9 +259,11 @@ void Connection::run(Prepared &p, const QVariantList &values)
         failSqlite("Unable to fetch row");
     }
     const QString message = sqliteText(sqlite3_errmsg16(m_sqlite));
+    const int code = sqlite3_extended_errcode(m_sqlite);
     sqlite3_reset(stmt);
     fail(QSqlError(QCoreApplication::translate("QSQLiteResult", "Unable to fetch row"), message,
-                   QSqlError::StatementError));
+                   QSqlError::StatementError, QString::number(code)),
+         true);
 }
 
 CachedQuery::CachedQuery(Connection &connection, const QString &sql, const QVariantList &values)
@@ -265,7 +274,7 @@ CachedQuery::CachedQuery(Connection &connection, const QString &sql, const QVari
         if (m_prepared->stmt)
             connection.run(*m_prepared, values);
         else
-            connection.run(m_prepared->query, sql, values);
+            connection.run(m_prepared->query, values);
     } catch (...) {
         m_prepared->release();
         throw;

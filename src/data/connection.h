@@ -89,9 +89,10 @@ private:
         const QStringList &columnNames();
     };
     std::shared_ptr<Prepared> acquire(const QString &sql);
-    void run(QSqlQuery &query, const QString &sql, const QVariantList &values);
+    void run(QSqlQuery &query, const QVariantList &values);
     void run(Prepared &prepared, const QVariantList &values);
     [[noreturn]] void failSqlite(const char *description) const;
+    bool usesSqlite() const;
 
     QString m_name;
     QString m_path;

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class QSqlError;
+
+namespace kasolka::data {
+
+// What a failed database operation tells the cashier. Where the cause lies
+// outside the program (a full or failing disk, a damaged file, a file in
+// use or read-only) it is a Czech sentence saying what happened and what
+// to do, followed by the engine's own text in brackets for whoever looks
+// into it; any other error keeps the engine's text as it is.
+// `sqliteCode` is SQLite's result code (primary or extended), 0 when the
+// error is not SQLite's.
+QString databaseErrorText(const QString &engineText, int sqliteCode);
+
+// The same for an error reported through Qt's SQLite driver, whose native
+// error code is SQLite's result code.
+QString sqliteErrorText(const QSqlError &error);
+
+} // namespace kasolka::data

@@ -1,0 +1,119 @@
+#include "companyfixture.h"
+#include "core/error.h"
+#include "data/databaseerror.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <sqlite3.h>
+
+using namespace kasolka;
+
+class TstDatabaseError : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void texts_data();
+    void texts();
+    void fullDiskRefusesTheSale();
+    void damagedFileIsNamed();
+
+private:
+    testing::CompanyFixture m_company;
+};
+
+void TstDatabaseError::cleanup()
+{
+    m_company.close();
+}
+
+void TstDatabaseError::texts_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("disk full") << "database or disk is full" << SQLITE_FULL
+                               << "Na disku není místo, data nebyla uložena. Uvolněte místo na disku a akci opakujte. "
+                                  "(database or disk is full)";
+    QTest::newRow("locked, extended code") << "database is locked" << SQLITE_BUSY_SNAPSHOT
+                                           << "Databázi právě používá jiný program nebo jiná pokladna. Akci za chvíli "
+                                              "opakujte. (database is locked)";
+    QTest::newRow("not a database") << "file is not a database" << SQLITE_NOTADB
+                                    << "Soubor databáze je poškozený. Obnovte data ze zálohy. (file is not a database)";
+    QTest::newRow("read-only, no engine text") << "" << SQLITE_READONLY_DIRECTORY
+                                               << "Do databáze nelze zapisovat: soubor nebo složka s daty je jen pro čtení.";
+    QTest::newRow("a rule of the table: the engine's text") << "UNIQUE constraint failed: T.x"
+                                                            << SQLITE_CONSTRAINT_UNIQUE
+                                                            << "UNIQUE constraint failed: T.x";
+    QTest::newRow("not SQLite's") << "disk full" << 0 << "disk full";
+    QTest::newRow("nothing said") << "  " << SQLITE_ERROR << "Chyba databáze.";
+}
+
+void TstDatabaseError::texts()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, code);
+    QTEST(data::databaseErrorText(engine, code), "expected");
+}
+
+// A sale that no longer fits on the disk is refused with a message the
+// cashier understands, and nothing of it is stored.
+void TstDatabaseError::fullDiskRefusesTheSale()
+{
+    m_company.open();
+    data::Connection &c = m_company.data->ConnectionEET;
+    QSqlQuery pages = c.exec(QStringLiteral("PRAGMA page_count"));
+    QVERIFY(pages.next());
+    c.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages.value(0).toLongLong()));
+
+    data::Table &sales = *m_company.data->TableEET;
+    const qint64 before = sales.recordCount();
+    QString message;
+    try {
+        for (int i = 0; i < 200; ++i) {
+            sales.append();
+            sales.setValue(QStringLiteral("Text"), QString(30, u'x'));
+            sales.post();
+        }
+    } catch (const core::Error &e) {
+        message = e.message();
+    }
+    QVERIFY2(message.startsWith(QStringLiteral("Na disku není místo, data nebyla uložena.")), qPrintable(message));
+    sales.cancel();
+    c.exec(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+    QSqlQuery count = c.exec(QStringLiteral("SELECT COUNT(*) FROM PokladnaEET"));
+    QVERIFY(count.next());
+    QCOMPARE(count.value(0).toLongLong(), sales.recordCount());
+    QVERIFY(sales.recordCount() >= before);
+}
+
+void TstDatabaseError::damagedFileIsNamed()
+{
+    m_company.open();
+    const QString folder = m_company.data->ConnectionEET.path();
+    m_company.data->CloseCompany();
+    m_company.data->ConnectionEET.disconnect();
+    for (const QString &name : {QStringLiteral("KasolkaEET.sqlite-wal"), QStringLiteral("KasolkaEET.sqlite-shm")})
+        QFile::remove(folder + name);
+    QFile file(folder + QStringLiteral("KasolkaEET.sqlite"));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(8192, 'x'));
+    file.close();
+
+    QString message;
+    try {
+        m_company.data->OpenCompany(folder);
+    } catch (const core::Error &e) {
+        message = e.message();
+    }
+    QVERIFY2(message.startsWith(QStringLiteral("Soubor databáze je poškozený. Obnovte data ze zálohy.")),
+             qPrintable(message));
+}
+
+QTEST_GUILESS_MAIN(TstDatabaseError)
+#include "tst_databaseerror.moc"
