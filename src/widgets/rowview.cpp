@@ -172,6 +172,11 @@ QModelIndex RowView::indexAt(const QPoint &point) const
     return model()->index(row, column, rootIndex());
 }
 
+void RowView::keyboardSearch(const QString &search)
+{
+    Q_UNUSED(search);
+}
+
 void RowView::scrollTo(const QModelIndex &index, ScrollHint hint)
 {
     if (!index.isValid() || index.model() != model() || index.parent() != rootIndex())

@@ -14,7 +14,8 @@ namespace kasolka::widgets {
 // (its value is the first row shown), the horizontal one pixels.
 //
 // Rows are laid out in model order; every row is shown. Cells are painted
-// by the item delegates with grid lines between them.
+// by the item delegates with grid lines between them. Nothing the view does
+// by itself reads rows it does not show.
 class RowView : public QAbstractItemView
 {
     Q_OBJECT
@@ -49,6 +50,10 @@ public:
     QRect visualRect(const QModelIndex &index) const override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint &point) const override;
+    // Typed text searches nothing: Qt's search asks the model for every row
+    // until one matches, which on a list of a million sales reads them all.
+    // The windows have search boxes of their own.
+    void keyboardSearch(const QString &search) override;
     void doItemsLayout() override;
     void reset() override;
 

@@ -78,6 +78,7 @@ private slots:
     void keysMoveTheCurrentRow();
     void shiftClickSelectsRowsOffTheScreen();
     void hiddenAndMovedColumns();
+    void typingReadsNoRows();
 };
 
 void TstRowView::showsTheLastRowReadingOnlyTheRowsShown()
@@ -214,6 +215,20 @@ void TstRowView::hiddenAndMovedColumns()
     QCOMPARE(f.view.currentIndex(), f.at(2, 3));
     QTest::keyClick(&f.view, Qt::Key_End);
     QCOMPARE(f.view.currentIndex(), f.at(2, 2));
+}
+
+// Typed letters search nothing: a search through the model's rows would
+// read every one of them.
+void TstRowView::typingReadsNoRows()
+{
+    Fixture f;
+    QVERIFY(f.shown());
+    f.view.setCurrentIndex(f.at(10));
+    f.view.grab();
+    f.model.rowsRead.clear();
+    QTest::keyClicks(&f.view, QStringLiteral("x9"));
+    QCOMPARE(f.model.rowsRead.size(), 0);
+    QCOMPARE(f.view.currentIndex(), f.at(10));
 }
 
 QTEST_MAIN(TstRowView)
