@@ -110,11 +110,6 @@ int RowView::rowCount() const
     return model() ? model()->rowCount(rootIndex()) : 0;
 }
 
-int RowView::columnCount() const
-{
-    return model() ? model()->columnCount(rootIndex()) : 0;
-}
-
 int RowView::firstVisibleRow() const
 {
     return verticalScrollBar()->value();
@@ -367,6 +362,8 @@ void RowView::paintEvent(QPaintEvent *event)
 
     const int first = firstVisibleRow();
     const int last = std::min(rows, first + (viewport()->height() + m_rowHeight - 1) / m_rowHeight) - 1;
+    if (last < first)
+        return;
     const int firstVisual = visualColumnAtX(0);
     const int lastVisual = visualColumnAtX(viewport()->width() - 1);
     const QModelIndex current = currentIndex();

@@ -72,7 +72,6 @@ protected:
 
 private:
     int rowCount() const;
-    int columnCount() const;
     // Rows that fit the viewport whole (at least one).
     int fullRowsShown() const;
     // The row at a position counted from the top of the first row, clamped
