@@ -207,6 +207,18 @@ Table::Where Table::baseWhere() const
     return w;
 }
 
+Table::Where Table::withBase(const Where &extra) const
+{
+    Where w = baseWhere();
+    if (w.sql.isEmpty())
+        return extra;
+    if (!extra.sql.isEmpty()) {
+        w.sql += QStringLiteral(" AND ") + extra.sql;
+        w.values << extra.values;
+    }
+    return w;
+}
+
 QString Table::selectList() const
 {
     if (m_selectList.isEmpty()) {
@@ -228,20 +240,11 @@ QString Table::orderBy(bool descending) const
 
 QList<Row> Table::selectRows(const Where &extra, bool descending, int limit, qint64 offset) const
 {
-    const Where base = baseWhere();
-    QStringList conditions;
-    QVariantList values;
-    if (!base.sql.isEmpty()) {
-        conditions << base.sql;
-        values << base.values;
-    }
-    if (!extra.sql.isEmpty()) {
-        conditions << extra.sql;
-        values << extra.values;
-    }
+    const Where where = withBase(extra);
+    QVariantList values = where.values;
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(selectList(), m_connection.dialect().quote(m_def.name));
-    if (!conditions.isEmpty())
-        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    if (!where.sql.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.sql;
     // Limit and offset are bound, so every page of one order and range
     // runs the same kept statement.
     sql += QStringLiteral(" ORDER BY ") + orderBy(descending) + QStringLiteral(" LIMIT ?");
@@ -413,17 +416,11 @@ qint64 Table::countBeyond(const QVector<QVariant> &pos, bool forward, qint64 cap
 
 qint64 Table::countIn(const Where &range, qint64 cap) const
 {
-    const Where base = baseWhere();
-    QString where = range.sql;
-    QVariantList values = range.values;
-    if (!base.sql.isEmpty()) {
-        where = base.sql + QStringLiteral(" AND ") + where;
-        values = base.values + values;
-    }
+    const Where where = withBase(range);
     CachedQuery q(m_connection,
                   QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE %2 LIMIT ?) AS beyond")
-                      .arg(m_connection.dialect().quote(m_def.name), where),
-                  values + QVariantList{cap});
+                      .arg(m_connection.dialect().quote(m_def.name), where.sql),
+                  where.values + QVariantList{cap});
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
@@ -532,18 +529,12 @@ bool Table::locateStartingWith(const QString &column, const QString &prefix)
     };
     // The first row of the candidates that really begins with the prefix.
     auto firstMatch = [&](const Where &candidates) -> QVariant {
-        const Where base = baseWhere();
-        QString where = candidates.sql;
-        QVariantList values = candidates.values;
-        if (!base.sql.isEmpty()) {
-            where = base.sql + QStringLiteral(" AND ") + where;
-            values = base.values + values;
-        }
+        const Where where = withBase(candidates);
         CachedQuery q(m_connection,
                       QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 ORDER BY %5")
-                          .arg(dialect.quote(m_def.keyColumn().name), name, dialect.quote(m_def.name), where,
+                          .arg(dialect.quote(m_def.keyColumn().name), name, dialect.quote(m_def.name), where.sql,
                                orderBy(false)),
-                      values);
+                      where.values);
         while (q.next()) {
             if (startsWithNoCase(q.value(1).toString(), prefix))
                 return q.value(0);

@@ -211,6 +211,8 @@ private:
     };
 
     Where baseWhere() const;
+    // baseWhere() and `extra`, both to hold; either may be empty.
+    Where withBase(const Where &extra) const;
     QString selectList() const;
     QString orderBy(bool descending) const;
     QList<Row> selectRows(const Where &extra, bool descending, int limit, qint64 offset) const;

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 namespace kasolka::testing {
 
@@ -24,17 +25,21 @@ public:
         qputenv("KASOLKA_CONFIG_HOME", (m_root.path() + QStringLiteral("/config")).toUtf8());
     }
 
-    void open()
+    // A new company; `platceDPH` overrides the VAT payer setting of a new
+    // company.
+    void open(std::optional<bool> platceDPH = std::nullopt)
     {
         static int n = 0;
-        const QString name = QStringLiteral("FIRMA%1").arg(++n);
-        const QString folder = m_root.path() + u'/' + name;
+        name = QStringLiteral("FIRMA%1").arg(++n);
+        folder = m_root.path() + u'/' + name;
         QDir().mkpath(folder);
         store = std::make_unique<settings::UserStore>(m_root.path() + QStringLiteral("/store%1.reg").arg(n));
         data = std::make_unique<data::TDataEET>();
         data->Store = store.get();
         data->LoadCompanySettings(folder);
         data->Settings.DataBase = name;
+        if (platceDPH)
+            data->Settings.PlatceDPH = *platceDPH;
         data->OpenCompany(folder);
     }
 
@@ -44,6 +49,8 @@ public:
         store.reset();
     }
 
+    QString name;
+    QString folder;
     std::unique_ptr<settings::UserStore> store;
     std::unique_ptr<data::TDataEET> data;
 

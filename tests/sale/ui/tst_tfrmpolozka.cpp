@@ -37,8 +37,8 @@ private slots:
     void priceOnLeavingAField();
     void stockQuestion_data();
     void stockQuestion();
-    void barCodeInQuantityRefused();
-    void priceOutOfRangeRefused();
+    void outOfRangeRefused_data();
+    void outOfRangeRefused();
     void okOnlyWithoutBkp_data();
     void okOnlyWithoutBkp();
     void classList_data();
@@ -141,51 +141,53 @@ void TstTFrmPolozka::stockQuestion()
     QCOMPARE(m_company->naSkl(card), 3.0 - quantity.toDouble());
 }
 
-// A bar code scanned while the quantity dialog is open lands in the
-// quantity: refused with a message, the stock and the sale stay untouched,
-// and the cashier corrects it in the same dialog.
-void TstTFrmPolozka::barCodeInQuantityRefused()
+void TstTFrmPolozka::outOfRangeRefused_data()
 {
+    QTest::addColumn<QString>("field"); // the column whose edit is typed into
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("mended");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<double>("stock"); // of the card afterwards, from 3
+    QTest::addColumn<double>("unitPrice");
+
+    // A bar code scanned while the quantity dialog is open lands in the
+    // quantity.
+    QTest::newRow("bar code in the quantity")
+        << "Mnozstvi" << "8594000000035" << "2" << "Množství musí být menší než 1 000 000." << 1.0 << 10.0;
+    QTest::newRow("unit price beyond a sale's amounts")
+        << "CenaJedn" << "100000000" << "12" << "Cena nesmí přesáhnout 99 999 999,99." << 2.0 << 12.0;
+}
+
+// A value no till sale can have is refused with a message, the stock and
+// the sale stay untouched, and the cashier is put back on that value to
+// mend it in the same dialog.
+void TstTFrmPolozka::outOfRangeRefused()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, refused);
+    QFETCH(QString, mended);
+    QFETCH(QString, message);
+    QFETCH(double, stock);
+    QFETCH(double, unitPrice);
     const int card = m_company->addCard(QStringLiteral("K1"), 3);
     sale::AppendStockItem(dm(), data::readSkladRec(*dm().TableSkladEET), 1);
 
     bool stayedOpen = false;
     onModal<TFrmPolozka>([&](TFrmPolozka *d) {
-        type(d->edMnozstvi, QStringLiteral("8594000000035"));
-        QTest::keyClick(d->edMnozstvi, Qt::Key_Return);
+        QLineEdit *edit = field == QLatin1String("Mnozstvi") ? d->edMnozstvi : d->edCenaJedn;
+        type(edit, refused);
+        QTest::keyClick(edit, Qt::Key_Return);
         stayedOpen = d->isVisible();
-        QCOMPARE(QApplication::focusWidget(), d->edMnozstvi);
-        type(d->edMnozstvi, QStringLiteral("2"));
-        QTest::keyClick(d->edMnozstvi, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), edit);
+        type(edit, mended);
+        QTest::keyClick(edit, Qt::Key_Return);
     });
     QVERIFY(sale::EditPickedItem(nullptr, dm()));
 
     QVERIFY(stayedOpen);
-    QCOMPARE(m_log.texts(), QStringList{QStringLiteral("Množství musí být menší než 1 000 000.")});
-    QCOMPARE(m_company->naSkl(card), 1.0);
-}
-
-// A unit price beyond what a sale may carry is refused, and the cashier is
-// put back on the price, not on the quantity.
-void TstTFrmPolozka::priceOutOfRangeRefused()
-{
-    m_company->addCard(QStringLiteral("K1"), 3);
-    sale::AppendStockItem(dm(), data::readSkladRec(*dm().TableSkladEET), 1);
-
-    bool stayedOpen = false;
-    onModal<TFrmPolozka>([&](TFrmPolozka *d) {
-        type(d->edCenaJedn, QStringLiteral("100000000"));
-        QTest::keyClick(d->edCenaJedn, Qt::Key_Return);
-        stayedOpen = d->isVisible();
-        QCOMPARE(QApplication::focusWidget(), d->edCenaJedn);
-        type(d->edCenaJedn, QStringLiteral("10"));
-        QTest::keyClick(d->edCenaJedn, Qt::Key_Return);
-    });
-    QVERIFY(sale::EditPickedItem(nullptr, dm()));
-
-    QVERIFY(stayedOpen);
-    QCOMPARE(m_log.texts(), QStringList{QStringLiteral("Cena nesmí přesáhnout 99 999 999,99.")});
-    QCOMPARE(dm().TablePolEET->asFloat(QStringLiteral("CenaJedn")), 10.0);
+    QCOMPARE(m_log.texts(), QStringList{message});
+    QCOMPARE(m_company->naSkl(card), stock);
+    QCOMPARE(dm().TablePolEET->asFloat(QStringLiteral("CenaJedn")), unitPrice);
 }
 
 void TstTFrmPolozka::okOnlyWithoutBkp_data()
