@@ -380,7 +380,7 @@ void programSale(data::TDataEET &dm, const QString *codes)
             sale::PostSale(dm);
         }
         {
-            // TfrmTrzba::AddStockItem
+            // SaleWindow::AddStockItem
             PhaseTimer t(Phases::Pick);
             sale::AppendStockItem(dm, lookup.card, entry.priceLevel);
         }

@@ -3,7 +3,7 @@
 #include "app/instancemanager.h"
 #include "widgets/messageboxes.h"
 #include "app/startup.h"
-#include "app/tmainform.h"
+#include "app/mainwindow.h"
 #include "core/error.h"
 #include "data/tdataeet.h"
 
@@ -61,8 +61,8 @@ int main(int argc, char *argv[])
     try {
         app::Startup::ensureDataRoot();
         data::TDataEET dataModule;
-        std::unique_ptr<app::TmainForm> window =
-            std::make_unique<app::TmainForm>(dataModule, batch, &instances);
+        std::unique_ptr<app::MainWindow> window =
+            std::make_unique<app::MainWindow>(dataModule, batch, &instances);
         window->show();
         application.exec();
         const int exitCode = window->ExitCode;

@@ -1,11 +1,11 @@
 #include "testcompany.h"
 
 #include "core/error.h"
-#include "sale/ui/searchedit.h"
-#include "sale/ui/tablegrid.h"
-#include "sale/ui/tfrmcenik.h"
-#include "sale/ui/tfrmeditcenik.h"
-#include "sale/ui/numberedit.h"
+#include "widgets/searchedit.h"
+#include "widgets/tablegrid.h"
+#include "sale/ui/pricelistwindow.h"
+#include "sale/ui/pricelistrowdialog.h"
+#include "widgets/numberedit.h"
 #include "settings/companysettings.h"
 
 #include <QAction>
@@ -16,8 +16,8 @@
 #include <QTimer>
 
 using namespace kasolka;
-using sale::TFrmCenik;
-using sale::TFrmEditCenik;
+using sale::PriceListWindow;
+using sale::PriceListRowDialog;
 using test::whenShown;
 using widgets::MessageBoxes;
 
@@ -138,7 +138,7 @@ void TstPriceList::sortOrder()
     m_company.data->TableCenikEET->setIndexName(orderBefore);
 
     {
-        TFrmCenik window(*m_company.data, true);
+        PriceListWindow window(*m_company.data, true);
         QCOMPARE(m_company.data->TableCenikEET->indexName(), order);
         QCOMPARE(window.cbRazeni->currentIndex(), box);
         window.reject();
@@ -152,7 +152,7 @@ void TstPriceList::sortOrderWithoutTheCompanyKey()
 {
     m_company.data->Settings.DataBase.clear();
     m_company.data->TableCenikEET->setIndexName(QStringLiteral("Text"));
-    TFrmCenik window(*m_company.data, true);
+    PriceListWindow window(*m_company.data, true);
     // The window opens in the order it had; the error was shown.
     QCOMPARE(m_company.data->TableCenikEET->indexName(), QStringLiteral("Text"));
     QCOMPARE(m_company.shown.size(), 1);
@@ -190,7 +190,7 @@ void TstPriceList::search()
     QFETCH(QString, selected);
     QFETCH(QString, row);
     m_company.store->writeInteger(settings::companyKey(m_company.name), QStringLiteral("RazeniCenik"), sort);
-    TFrmCenik window(*m_company.data, false);
+    PriceListWindow window(*m_company.data, false);
     QVERIFY(m_company.data->TableCenikEET->locate(QStringLiteral("Cislo"), QStringLiteral("1")));
 
     window.edHledat->setText(typed);
@@ -205,7 +205,7 @@ void TstPriceList::search()
 void TstPriceList::typingWaitsForThePause()
 {
     m_company.store->writeInteger(settings::companyKey(m_company.name), QStringLiteral("RazeniCenik"), 1);
-    TFrmCenik window(*m_company.data, false);
+    PriceListWindow window(*m_company.data, false);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(m_company.data->TableCenikEET->locate(QStringLiteral("Cislo"), QStringLiteral("1")));
@@ -233,7 +233,7 @@ void TstPriceList::typingWaitsForThePause()
 
 void TstPriceList::emptySearchDoesNothing()
 {
-    TFrmCenik window(*m_company.data, false);
+    PriceListWindow window(*m_company.data, false);
     QVERIFY(m_company.data->TableCenikEET->locate(QStringLiteral("Cislo"), QStringLiteral("2")));
     window.edHledat->search();
     QCOMPARE(window.edHledat->text(), QString());
@@ -243,7 +243,7 @@ void TstPriceList::emptySearchDoesNothing()
 
 void TstPriceList::upAndDownMoveTheList()
 {
-    TFrmCenik window(*m_company.data, false);
+    PriceListWindow window(*m_company.data, false);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.edHledat->setFocus();
@@ -272,7 +272,7 @@ void TstPriceList::enterAndDoubleClick()
 {
     QFETCH(bool, browse);
     QFETCH(bool, doubleClick);
-    TFrmCenik window(*m_company.data, browse);
+    PriceListWindow window(*m_company.data, browse);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.btnPouzit->isVisibleTo(&window), !browse);
@@ -280,7 +280,7 @@ void TstPriceList::enterAndDoubleClick()
     window.Grid->followTable();
 
     bool edited = false;
-    whenShown<TFrmEditCenik>([](TFrmEditCenik *d) {
+    whenShown<PriceListRowDialog>([](PriceListRowDialog *d) {
         QCOMPARE(d->edCislo->text(), QStringLiteral("2"));
         d->reject();
     }, &edited);
@@ -302,7 +302,7 @@ void TstPriceList::enterAndDoubleClick()
 void TstPriceList::enterInTheSearchBoxRunsAPendingSearch()
 {
     m_company.store->writeInteger(settings::companyKey(m_company.name), QStringLiteral("RazeniCenik"), 1);
-    TFrmCenik window(*m_company.data, false);
+    PriceListWindow window(*m_company.data, false);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.edHledat->setFocus();
@@ -334,7 +334,7 @@ void TstPriceList::pickFromPriceList()
 
     data::tCenikRec rec;
     rec.Text = QStringLiteral("untouched");
-    whenShown<TFrmCenik>([choose](TFrmCenik *w) {
+    whenShown<PriceListWindow>([choose](PriceListWindow *w) {
         if (choose)
             w->btnPouzit->click();
         else
@@ -376,7 +376,7 @@ void TstPriceList::rowDialogClasses()
     m_company.data->Settings.PlatceDPH = platce;
     data::Table *t = m_company.data->TableCenikEET;
     t->append();
-    TFrmEditCenik dialog(*t, platce);
+    PriceListRowDialog dialog(*t, platce);
     QStringList offered;
     for (int i = 0; i < dialog.cbTyp->count(); ++i)
         offered << dialog.cbTyp->itemText(i);
@@ -407,8 +407,8 @@ void TstPriceList::rowDialogPostsOrCancels()
     QFETCH(bool, ok);
     QFETCH(qint64, rows);
     QFETCH(QString, text);
-    TFrmCenik window(*m_company.data, true);
-    whenShown<TFrmEditCenik>([newRow, ok](TFrmEditCenik *d) {
+    PriceListWindow window(*m_company.data, true);
+    whenShown<PriceListRowDialog>([newRow, ok](PriceListRowDialog *d) {
         if (newRow)
             d->edCislo->setText(QStringLiteral("30"));
         d->edText->setText(QStringLiteral("Mýdlo tekuté"));
@@ -432,7 +432,7 @@ void TstPriceList::wrongPriceKeepsTheDialogOpen()
 {
     data::Table *t = m_company.data->TableCenikEET;
     t->edit();
-    TFrmEditCenik dialog(*t, true);
+    PriceListRowDialog dialog(*t, true);
     dialog.edCena->setText(QStringLiteral("12,5x"));
     dialog.accept();
     QCOMPARE(dialog.result(), 0);
@@ -450,8 +450,8 @@ void TstPriceList::editOnAnEmptyListStartsARow()
     data::Table *t = m_company.data->TableCenikEET;
     while (!t->isEmpty())
         t->remove();
-    TFrmCenik window(*m_company.data, true);
-    whenShown<TFrmEditCenik>([](TFrmEditCenik *d) {
+    PriceListWindow window(*m_company.data, true);
+    whenShown<PriceListRowDialog>([](PriceListRowDialog *d) {
         d->edCislo->setText(QStringLiteral("N1"));
         d->btnOK->click();
     });
@@ -473,7 +473,7 @@ void TstPriceList::deleteAsks()
 {
     QFETCH(bool, yes);
     QFETCH(qint64, rows);
-    TFrmCenik window(*m_company.data, true);
+    PriceListWindow window(*m_company.data, true);
     m_company.answer = yes;
     window.actZrus->trigger();
     QCOMPARE(m_company.shown.size(), 1);

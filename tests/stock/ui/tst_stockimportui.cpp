@@ -1,7 +1,7 @@
 #include "sale/ui/testcompany.h"
 
-#include "sale/ui/tablegrid.h"
-#include "stock/ui/tfrmsklad.h"
+#include "widgets/tablegrid.h"
+#include "stock/ui/stockwindow.h"
 
 #include <QAction>
 #include <QFile>
@@ -9,7 +9,7 @@
 #include <QTest>
 
 using namespace kasolka;
-using stock::TFrmSklad;
+using stock::StockWindow;
 using widgets::MessageBoxes;
 
 namespace {
@@ -85,7 +85,7 @@ void TstStockImportUi::questionAndFileChoice()
     QFETCH(QString, question);
     QFETCH(qint64, cards);
     const QString file = writeFile(kSoap.toUtf8() + "\r\n");
-    TFrmSklad window(*m_company.data, TFrmSklad::Mode::Manage);
+    StockWindow window(*m_company.data, StockWindow::Mode::Manage);
     int asked = 0;
     window.chooseImportFile = [&] {
         ++asked;
@@ -104,7 +104,7 @@ void TstStockImportUi::questionAndFileChoice()
 
 void TstStockImportUi::importThenUpdate()
 {
-    TFrmSklad window(*m_company.data, TFrmSklad::Mode::Manage);
+    StockWindow window(*m_company.data, StockWindow::Mode::Manage);
     // A Windows-1250 file, as the files of other programs come.
     window.chooseImportFile = [this] { return writeFile("8594001234567;A1;M\xFD" "dlo;ks;10;11;12;13;14;0;5;1;20\r\n"); };
     window.actImport->trigger();
@@ -126,7 +126,7 @@ void TstStockImportUi::importThenUpdate()
 
 void TstStockImportUi::faultyLineNamesItself()
 {
-    TFrmSklad window(*m_company.data, TFrmSklad::Mode::Manage);
+    StockWindow window(*m_company.data, StockWindow::Mode::Manage);
     window.chooseImportFile = [this] {
         return writeFile(kSoap.toUtf8() + "\n"
                          + "8594001234568;A2;Olej;l;10;11;12;13;14;0;5;1\n"

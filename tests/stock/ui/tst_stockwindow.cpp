@@ -1,14 +1,14 @@
 #include "sale/ui/testcompany.h"
 
 #include "core/error.h"
-#include "sale/ui/numberedit.h"
-#include "sale/ui/searchedit.h"
-#include "sale/ui/tablegrid.h"
+#include "widgets/numberedit.h"
+#include "widgets/searchedit.h"
+#include "widgets/tablegrid.h"
 #include "settings/companysettings.h"
 #include "stock/ui/movementmodel.h"
-#include "stock/ui/tfrmeditsklad.h"
-#include "stock/ui/tfrmprijem.h"
-#include "stock/ui/tfrmsklad.h"
+#include "stock/ui/stockcarddialog.h"
+#include "stock/ui/goodsreceiptdialog.h"
+#include "stock/ui/stockwindow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -20,9 +20,9 @@
 #include <QTest>
 
 using namespace kasolka;
-using stock::TFrmEditSklad;
-using stock::TfrmPrijem;
-using stock::TFrmSklad;
+using stock::StockCardDialog;
+using stock::GoodsReceiptDialog;
+using stock::StockWindow;
 using test::whenShown;
 using widgets::MessageBoxes;
 
@@ -88,7 +88,7 @@ private:
     data::Table &receipts() const { return *m_company.data->TablePrijemEET; }
     double naSkl(const QString &cislo) const;
     // A receipt through the window's dialog; checks the date it proposes.
-    void receive(TFrmSklad &window, void (TFrmSklad::*action)(), double mnozstvi, const QDate &proposed,
+    void receive(StockWindow &window, void (StockWindow::*action)(), double mnozstvi, const QDate &proposed,
                  const QDate &datum);
 
     test::TestCompany m_company;
@@ -123,7 +123,7 @@ double TstStockWindow::naSkl(const QString &cislo) const
 
 void TstStockWindow::menus()
 {
-    TFrmSklad window(*m_company.data, TFrmSklad::Mode::Manage);
+    StockWindow window(*m_company.data, StockWindow::Mode::Manage);
     QCOMPARE(menuEntries(window.mnuZaznam),
              (QStringList{"Nový záznam", "Zruš záznam", "Oprav záznam", "Export do Excelu"}));
     QCOMPARE(menuEntries(window.mnuAkce), (QStringList{"Příjem na sklad", "Import do skladu ze souboru",
@@ -164,7 +164,7 @@ void TstStockWindow::sortOrder()
     m_company.store->writeInteger(key, QStringLiteral("RazeniSklad"), stored);
     cards().setIndexName(orderBefore);
     {
-        TFrmSklad window(*m_company.data, TFrmSklad::Mode::Manage);
+        StockWindow window(*m_company.data, StockWindow::Mode::Manage);
         QCOMPARE(cards().indexName(), order);
         // A change of the box applies at once and stays after closing.
         window.cbRazeni->setCurrentIndex(1);
@@ -180,7 +180,7 @@ void TstStockWindow::noCompanyKeyNoWindow()
 {
     m_company.data->Settings.DataBase.clear();
     try {
-        TFrmSklad window(*m_company.data, TFrmSklad::Mode::Manage);
+        StockWindow window(*m_company.data, StockWindow::Mode::Manage);
         QFAIL("the window opened");
     } catch (const core::Error &e) {
         QCOMPARE(e.message(), settings::kRegistryOpenFailed.toString());
@@ -208,7 +208,7 @@ void TstStockWindow::search()
     QFETCH(QString, selected);
     QFETCH(QString, row);
     m_company.store->writeInteger(settings::companyKey(m_company.name), QStringLiteral("RazeniSklad"), sort);
-    TFrmSklad window(*m_company.data, TFrmSklad::Mode::Manage);
+    StockWindow window(*m_company.data, StockWindow::Mode::Manage);
     QVERIFY(cards().locate(QStringLiteral("Cislo"), QStringLiteral("K2")));
     window.edHledat->setText(typed);
     window.edHledat->search();
@@ -232,7 +232,7 @@ void TstStockWindow::enterAndDoubleClick()
 {
     QFETCH(bool, pick);
     QFETCH(bool, doubleClick);
-    TFrmSklad window(*m_company.data, pick ? TFrmSklad::Mode::Pick : TFrmSklad::Mode::Manage);
+    StockWindow window(*m_company.data, pick ? StockWindow::Mode::Pick : StockWindow::Mode::Manage);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.btnPouzit->isVisibleTo(&window), pick);
@@ -240,7 +240,7 @@ void TstStockWindow::enterAndDoubleClick()
     window.GridSklad->followTable();
 
     bool edited = false;
-    whenShown<TFrmEditSklad>([](TFrmEditSklad *d) {
+    whenShown<StockCardDialog>([](StockCardDialog *d) {
         QCOMPARE(d->edCislo->text(), QStringLiteral("K2"));
         d->reject();
     }, &edited);
@@ -269,7 +269,7 @@ void TstStockWindow::pickFromStock()
     cards().post();
 
     data::tSkladRec rec;
-    whenShown<TFrmSklad>([](TFrmSklad *w) { w->btnPouzit->click(); });
+    whenShown<StockWindow>([](StockWindow *w) { w->btnPouzit->click(); });
     QVERIFY(stock::PickFromStock(nullptr, rec));
     QCOMPARE(rec.IdSkladEET, cards().asInteger(QStringLiteral("IdSkladEET")));
     QCOMPARE(rec.Cislo, QStringLiteral("K1"));
@@ -286,7 +286,7 @@ void TstStockWindow::pickFromStock()
 
     data::tSkladRec untouched;
     untouched.Cislo = QStringLiteral("x");
-    whenShown<TFrmSklad>([](TFrmSklad *w) { w->btnZavrit->click(); });
+    whenShown<StockWindow>([](StockWindow *w) { w->btnZavrit->click(); });
     QVERIFY(!stock::PickFromStock(nullptr, untouched));
     QCOMPARE(untouched.Cislo, QStringLiteral("x"));
 }
@@ -312,9 +312,9 @@ void TstStockWindow::cardDialog()
     QFETCH(bool, newCard);
     QFETCH(QStringList, classes);
     m_company.data->Settings.PlatceDPH = platce;
-    TFrmSklad window(*m_company.data, TFrmSklad::Mode::Manage);
+    StockWindow window(*m_company.data, StockWindow::Mode::Manage);
     QStringList offered;
-    whenShown<TFrmEditSklad>([&](TFrmEditSklad *d) {
+    whenShown<StockCardDialog>([&](StockCardDialog *d) {
         for (int i = 0; i < d->cbTyp->count(); ++i)
             offered << d->cbTyp->itemText(i);
         if (newCard) {
@@ -343,7 +343,7 @@ void TstStockWindow::cardDialog()
 void TstStockWindow::barCodeEnterStaysInTheCardDialog()
 {
     cards().edit();
-    TFrmEditSklad dialog(cards(), true);
+    StockCardDialog dialog(cards(), true);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     QVERIFY(dialog.btnOK->isDefault());
@@ -365,7 +365,7 @@ void TstStockWindow::barCodeEnterStaysInTheCardDialog()
 
 void TstStockWindow::deletingACardKeepsItsReceipts()
 {
-    TFrmSklad window(*m_company.data, TFrmSklad::Mode::Manage);
+    StockWindow window(*m_company.data, StockWindow::Mode::Manage);
     receipts().append();
     receipts().setValue(QStringLiteral("Mnozstvi"), 3.0);
     receipts().post();
@@ -382,11 +382,11 @@ void TstStockWindow::deletingACardKeepsItsReceipts()
     window.reject();
 }
 
-void TstStockWindow::receive(TFrmSklad &window, void (TFrmSklad::*action)(), double mnozstvi, const QDate &proposed,
+void TstStockWindow::receive(StockWindow &window, void (StockWindow::*action)(), double mnozstvi, const QDate &proposed,
                              const QDate &datum)
 {
     bool seen = false;
-    whenShown<TfrmPrijem>([=](TfrmPrijem *d) {
+    whenShown<GoodsReceiptDialog>([=](GoodsReceiptDialog *d) {
         QCOMPARE(d->edDatum->date(), proposed);
         QCOMPARE(QApplication::focusWidget(), d->edMnozstvi);
         d->edDatum->setDate(datum);
@@ -402,22 +402,22 @@ void TstStockWindow::receiptSequence()
 {
     const QDate today = QDate::currentDate();
     const QDate march(2024, 3, 4);
-    TFrmSklad window(*m_company.data, TFrmSklad::Mode::Manage);
+    StockWindow window(*m_company.data, StockWindow::Mode::Manage);
     QVERIFY(cards().locate(QStringLiteral("Cislo"), QStringLiteral("K1")));
 
     // The first receipt since start proposes the start date, the next one
     // the date of the one before.
-    receive(window, &TFrmSklad::newReceipt, 5, today, march);
+    receive(window, &StockWindow::newReceipt, 5, today, march);
     QCOMPARE(naSkl(QStringLiteral("K1")), 15.0);
     QCOMPARE(receipts().asString(QStringLiteral("Číslo")), QStringLiteral("K1"));
     QCOMPARE(receipts().asString(QStringLiteral("Název")), QStringLiteral("Mouka hladká"));
     QVERIFY(cards().locate(QStringLiteral("Cislo"), QStringLiteral("K1")));
-    receive(window, &TFrmSklad::newReceipt, 3, march, march.addDays(1));
+    receive(window, &StockWindow::newReceipt, 3, march, march.addDays(1));
     QCOMPARE(naSkl(QStringLiteral("K1")), 18.0);
 
     // From 5 to 3 lowers the stock by 2; deleting a receipt of 3 by 3.
     QVERIFY(receipts().locate(QStringLiteral("Mnozstvi"), 5.0));
-    receive(window, &TFrmSklad::editReceipt, 3, march, march);
+    receive(window, &StockWindow::editReceipt, 3, march, march);
     QCOMPARE(naSkl(QStringLiteral("K1")), 16.0);
     window.actDeletePrijem->trigger();
     QCOMPARE(m_company.shown.last().text, QStringLiteral("Opravdu mám záznam smazat?"));
@@ -426,7 +426,7 @@ void TstStockWindow::receiptSequence()
 
     // Storno changes nothing.
     QVERIFY(cards().locate(QStringLiteral("Cislo"), QStringLiteral("K1")));
-    whenShown<TfrmPrijem>([](TfrmPrijem *d) {
+    whenShown<GoodsReceiptDialog>([](GoodsReceiptDialog *d) {
         d->edMnozstvi->setText(QStringLiteral("7"));
         d->btnStorno->click();
     });
@@ -438,10 +438,10 @@ void TstStockWindow::receiptSequence()
 
 void TstStockWindow::receiptListShowsEveryCard()
 {
-    TFrmSklad window(*m_company.data, TFrmSklad::Mode::Manage);
+    StockWindow window(*m_company.data, StockWindow::Mode::Manage);
     for (const char *cislo : {"K1", "K3"}) {
         QVERIFY(cards().locate(QStringLiteral("Cislo"), QString::fromLatin1(cislo)));
-        receive(window, &TFrmSklad::newReceipt, 1, QDate::currentDate(), QDate::currentDate());
+        receive(window, &StockWindow::newReceipt, 1, QDate::currentDate(), QDate::currentDate());
     }
     const data::TableModel *list = window.GridPrijem->tableModel();
     QCOMPARE(list->rowCount(), 2);
@@ -476,7 +476,7 @@ void TstStockWindow::receiptByBarCode()
     QFETCH(QString, code);
     QFETCH(QString, error);
     QFETCH(QString, card);
-    TFrmSklad window(*m_company.data, TFrmSklad::Mode::Manage);
+    StockWindow window(*m_company.data, StockWindow::Mode::Manage);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(cards().locate(QStringLiteral("Cislo"), QStringLiteral("K4")));
@@ -484,7 +484,7 @@ void TstStockWindow::receiptByBarCode()
     window.edEAN->setFocus();
 
     bool opened = false;
-    whenShown<TfrmPrijem>([](TfrmPrijem *d) {
+    whenShown<GoodsReceiptDialog>([](GoodsReceiptDialog *d) {
         d->edMnozstvi->setText(QStringLiteral("2"));
         d->btnOK->click();
     }, &opened);
@@ -512,7 +512,7 @@ void TstStockWindow::receiptByBarCode()
 
 void TstStockWindow::barCodeEnterDoesNotCloseThePicker()
 {
-    TFrmSklad window(*m_company.data, TFrmSklad::Mode::Pick);
+    StockWindow window(*m_company.data, StockWindow::Mode::Pick);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.edEAN->setFocus();
@@ -544,9 +544,9 @@ void TstStockWindow::movementPage()
     };
     sell(QStringLiteral("K1"), QDateTime(QDate(2024, 3, 1), QTime(9, 30)), 2);
     sell(QStringLiteral("K2"), QDateTime(QDate(2024, 3, 2), QTime(9, 30)), 1);
-    TFrmSklad window(*m_company.data, TFrmSklad::Mode::Manage);
+    StockWindow window(*m_company.data, StockWindow::Mode::Manage);
     QVERIFY(cards().locate(QStringLiteral("Cislo"), QStringLiteral("K1")));
-    receive(window, &TFrmSklad::newReceipt, 5, QDate::currentDate(), QDate(2024, 3, 4));
+    receive(window, &StockWindow::newReceipt, 5, QDate::currentDate(), QDate(2024, 3, 4));
     QCOMPARE(window.Pohyb->rowCount(), 0); // filled only on its page
 
     QVERIFY(cards().locate(QStringLiteral("Cislo"), QStringLiteral("K1")));
@@ -582,12 +582,12 @@ void TstStockWindow::movementPageWithoutCards()
     m_company.data->TablePolEET->post();
     while (!cards().isEmpty())
         cards().remove();
-    TFrmSklad window(*m_company.data, TFrmSklad::Mode::Manage);
+    StockWindow window(*m_company.data, StockWindow::Mode::Manage);
     window.PageControl->setCurrentWidget(window.tsPohyb);
     QCOMPARE(window.Pohyb->rowCount(), 0);
     // Nothing to receive without a card.
     bool opened = false;
-    whenShown<TfrmPrijem>([](TfrmPrijem *d) { d->reject(); }, &opened);
+    whenShown<GoodsReceiptDialog>([](GoodsReceiptDialog *d) { d->reject(); }, &opened);
     window.actPrijem->trigger();
     QVERIFY(!opened);
     QCOMPARE(receipts().recordCount(), qint64(0));

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "app/commandline.h"
+
+#include <QMainWindow>
+
+class QAction;
+class QComboBox;
+class QMenu;
+class QToolBar;
+
+namespace kasolka::data {
+class TDataEET;
+}
+
+namespace kasolka::app {
+
+class InstanceManager;
+class SalesGrid;
+
+// The main window: the sales of the current company in the list `Grid`,
+// the sort box `cbRazeni`, the company box `ComboFirma`, the menus, the
+// toolbar and the actions. Closing it ends the program.
+//
+// Creating it reads the current company, loads its settings, lists the
+// companies and opens the company's tables; an error there throws
+// core::Error and ends the start. Every action's handler shows its own
+// errors in the error box. GUI thread only; `mainWindow` points at it.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    static constexpr QSize kSize{1002, 675};
+
+    // `instances` may be null (tests); otherwise the window registers its
+    // bring-to-front call there and unregisters when destroyed.
+    MainWindow(data::TDataEET &dataModule, const CommandLine::Batch &batch, InstanceManager *instances,
+              QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // The actions, by their names. Hidden ones are in no menu or toolbar
+    // that shows them, but their shortcuts work.
+    QAction *actNovy = nullptr;
+    QAction *actZrus = nullptr;
+    QAction *actEdit = nullptr;
+    QAction *actFiltr = nullptr;
+    QAction *actZrusFiltr = nullptr;
+    QAction *actOznacVse = nullptr;
+    QAction *actToXLS = nullptr;
+    QAction *actKonec = nullptr;
+    QAction *actOdeslat = nullptr;
+    QAction *actHromadneOdeslani = nullptr;
+    QAction *actOvereni = nullptr;
+    QAction *actNastaveni = nullptr;
+    QAction *actCenik = nullptr;
+    QAction *actSklad = nullptr;
+    QAction *actUlozeniDat = nullptr;
+    QAction *actObnovaDat = nullptr;
+    QAction *actReindex = nullptr;
+    QAction *actZalozFirmu = nullptr;
+    QAction *actZrusFirmu = nullptr;
+    QAction *actNovinky = nullptr;
+    QAction *actStazeni = nullptr;
+    QAction *actOdeslatTisk = nullptr;
+    QAction *actTisk = nullptr;
+    QAction *actPreview = nullptr;
+    QAction *actSetPrinter = nullptr;
+    QAction *actHelp = nullptr;
+    QAction *actAbout = nullptr;
+    QAction *actOdeslatPrikazRadek = nullptr;
+
+    // Menu entries of "Tisky" without an action of their own: the sales
+    // overview printed and previewed.
+    QAction *miPrehledTrzeb = nullptr;
+    QAction *miNahledPrehledTrzeb = nullptr;
+
+    QMenu *mnuZaznam = nullptr;
+    QMenu *mnuAkce = nullptr;
+    QMenu *mnuTisky = nullptr;
+    QMenu *mnuNapoveda = nullptr;
+    QMenu *PopupMenu = nullptr; // the list's context menu
+    QToolBar *ToolBar = nullptr;
+    QComboBox *cbRazeni = nullptr;
+    QComboBox *ComboFirma = nullptr;
+    SalesGrid *Grid = nullptr;
+
+    // The batch run: its files and the process exit code (0 unless the
+    // batch sets it).
+    QString BatchInput;
+    QString BatchOutput;
+    int ExitCode = 0;
+
+    // The program's help page in the program folder.
+    QString HelpFile;
+
+    data::TDataEET &dataModule() const { return m_data; }
+
+    // The sort box's entries: caption and the index tag each selects.
+    static QList<QPair<QString, QString>> sortOrders();
+
+    // The work of actOdeslatPrikazRadek, the batch run itself. Throws on
+    // failure; the batch turns that into exit code -1.
+    virtual void OdeslatPrikazRadek();
+
+    // A new sale, then sending and printing; editing the current sale.
+    void newSaleSequence();
+    void editSaleSequence();
+
+    // actZrus, actOdeslat, actOdeslatTisk and actZrusFiltr follow the
+    // current sale; actPreview follows "Tiskarna".
+    void applySaleActionStates();
+    void updatePreviewAction();
+
+    // Deletes the current sale after asking.
+    void deleteSale();
+
+    // The companies: ComboFirma's entries.
+    QStringList companies() const;
+    void switchCompany(const QString &name);
+    void createCompany();
+    void deleteCompany();
+
+    void showHelp();
+    void showAbout();
+
+    // Restores the window from the task bar and brings it to the front.
+    void bringToFront();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void create();
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void connectActions();
+    void keepShortcutWhileHidden(QAction *action);
+    void fillCompanyBox();
+    void selectCompanyEntry();
+    void openCompany(const QString &name);
+    void runBatch();
+    void restoreLayout();
+    void saveLayout();
+    void onSortChosen(int index);
+
+    data::TDataEET &m_data;
+    CommandLine::Batch m_batch;
+    InstanceManager *m_instances;
+    bool m_shown = false;
+};
+
+// The single main window, set while it exists.
+extern MainWindow *mainWindow;
+
+} // namespace kasolka::app

@@ -1,0 +1,730 @@
+#include "widgets/messageboxes.h"
+#include "app/salecolors.h"
+#include "app/salesgrid.h"
+#include "app/startup.h"
+#include "app/mainwindow.h"
+#include "core/error.h"
+#include "core/paths.h"
+#include "data/tdataeet.h"
+#include "settings/companysettings.h"
+#include "settings/userstore.h"
+#include "sale/ui/modal.h"
+#include "sale/ui/salewindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <QWidgetAction>
+
+using namespace kasolka;
+using widgets::MessageBoxes;
+using app::MainWindow;
+
+namespace {
+
+struct Sale
+{
+    QString cislo;
+    int minute; // of 1 March 2024, 8:00
+    QString text;
+    double celkem;
+    QString bkp;
+    QString fik; // with a FIK the service also accepted it
+};
+
+// Five sales; by date the newest is "5", by number "1" < "10" < "2" …
+// "10" was accepted, "7" only printed while sending was suspended.
+const QList<Sale> kSales = {
+    {QStringLiteral("2"), 10, QStringLiteral("Chléb"), 30.0, QString(), QString()},
+    {QStringLiteral("10"), 20, QStringLiteral("Mléko"), 120.0, QStringLiteral("0B1C2D3E-4F50617"), QStringLiteral("FIK-10")},
+    {QStringLiteral("1"), 5, QStringLiteral("Rohlíky"), 15.0, QString(), QString()},
+    {QStringLiteral("7"), 40, QStringLiteral("Káva"), 250.0, QStringLiteral("-"), QString()},
+    {QStringLiteral("5"), 60, QStringLiteral("Bonbóny"), 8.0, QString(), QString()},
+};
+
+// A message box or input box the window showed, and what the test answers.
+struct Shown
+{
+    MessageBoxes::Kind kind;
+    QString title;
+    QString text;
+};
+
+// "Name" for an entry, "(Name)" for a hidden one, "-" for a separator,
+// "Name >" for a submenu, the object name for a widget.
+QStringList describe(const QList<QAction *> &actions)
+{
+    QStringList entries;
+    for (QAction *a : actions) {
+        QString entry;
+        if (auto *w = qobject_cast<QWidgetAction *>(a))
+            entry = w->defaultWidget() ? w->defaultWidget()->objectName() : QString();
+        else if (a->isSeparator())
+            entry = QStringLiteral("-");
+        else if (a->menu())
+            entry = a->text() + QStringLiteral(" >");
+        else
+            entry = a->text();
+        entries << (a->isVisible() ? entry : u'(' + entry + u')');
+    }
+    return entries;
+}
+
+} // namespace
+
+class TstMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void caption();
+    void actions_data();
+    void actions();
+    void hiddenActionsKeepTheirKeys_data();
+    void hiddenActionsKeepTheirKeys();
+    void menus_data();
+    void menus();
+    void salesList();
+    void opensOnTheNewestSale();
+    void selectAll();
+    void listAsksForEditing_data();
+    void listAsksForEditing();
+    void colours();
+    void sorting_data();
+    void sorting();
+    void actionStatesFollowTheSale_data();
+    void actionStatesFollowTheSale();
+    void deletingASale_data();
+    void deletingASale();
+    void questionDefaultsToYes();
+    void companyBox();
+    void switchingCompany();
+    void creatingCompany_data();
+    void creatingCompany();
+    void deletingCompanyRefusedWithOne();
+    void deletingFirstCompanyOpensTheSecond();
+    void nextStartOpensTheLastCompany();
+    void layoutIsRemembered();
+    void batchEndsWithTheWindowsExitCode_data();
+    void batchEndsWithTheWindowsExitCode();
+
+private:
+    void seed(const QString &company, const QList<Sale> &sales);
+    std::unique_ptr<MainWindow> openWindow(const app::CommandLine::Batch &batch = {});
+    QString cisloAt(int row) const;
+
+    std::unique_ptr<data::TDataEET> m_data;
+    QList<Shown> m_shown;
+    QList<bool> m_answers;       // for questions, in turn; default Yes
+    QStringList m_inputs;        // for input boxes; none left: Cancel
+    MainWindow *m_window = nullptr;
+};
+
+void TstMainWindow::init()
+{
+    QDir(core::Paths::dataRoot()).removeRecursively();
+    settings::UserStore::instance().deleteKey(QStringLiteral("\\Software"));
+    app::Startup::ensureDataRoot();
+    m_shown.clear();
+    m_answers.clear();
+    m_inputs.clear();
+    MessageBoxes::setResponder([this](MessageBoxes::Kind kind, const QString &title, const QString &text,
+                                      QString *input) {
+        m_shown.append({kind, title, text});
+        if (kind == MessageBoxes::Kind::Input) {
+            if (m_inputs.isEmpty())
+                return false;
+            *input = m_inputs.takeFirst();
+            return true;
+        }
+        return m_answers.isEmpty() ? true : m_answers.takeFirst();
+    });
+    m_data = std::make_unique<data::TDataEET>();
+}
+
+void TstMainWindow::cleanup()
+{
+    MessageBoxes::setResponder({});
+    m_window = nullptr;
+    m_data.reset();
+}
+
+void TstMainWindow::seed(const QString &company, const QList<Sale> &sales)
+{
+    QVERIFY(QDir().mkpath(core::Paths::companyFolder(company)));
+    app::Startup::openCompany(*m_data, company);
+    data::Table *t = m_data->TableEET;
+    for (const Sale &s : sales) {
+        t->append();
+        t->setValue(QStringLiteral("Cislo"), s.cislo);
+        t->setValue(QStringLiteral("Datum"), QDateTime(QDate(2024, 3, 1), QTime(8, 0)).addSecs(s.minute * 60));
+        t->setValue(QStringLiteral("Text"), s.text);
+        t->setMoney(QStringLiteral("Celkem"), core::Money::fromDouble(s.celkem));
+        t->setValue(QStringLiteral("BKP"), s.bkp.isEmpty() ? QVariant() : QVariant(s.bkp));
+        if (!s.fik.isEmpty()) {
+            t->setValue(QStringLiteral("FIK"), s.fik);
+            t->setValue(QStringLiteral("DatumPrijeti"), QDateTime(QDate(2024, 3, 1), QTime(9, 0)));
+        }
+        t->post();
+    }
+    m_data->CloseCompany();
+}
+
+std::unique_ptr<MainWindow> TstMainWindow::openWindow(const app::CommandLine::Batch &batch)
+{
+    auto window = std::make_unique<MainWindow>(*m_data, batch, nullptr);
+    m_window = window.get();
+    QCoreApplication::processEvents(); // the list follows the table once its events are handled
+    return window;
+}
+
+QString TstMainWindow::cisloAt(int row) const
+{
+    const data::Row *r = m_window->Grid->salesModel()->rowAt(row);
+    return r ? r->asString(QStringLiteral("Cislo")) : QString();
+}
+
+void TstMainWindow::caption()
+{
+    const auto window = openWindow();
+    QCOMPARE(window->windowTitle(), app::Startup::mainCaption());
+    QCOMPARE(window->size(), MainWindow::kSize);
+}
+
+void TstMainWindow::actions_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QKeySequence>("shortcut");
+    QTest::addColumn<bool>("hidden");
+
+    auto row = [](const char *name, const char *caption, const char *hint, QKeySequence key, bool hidden) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(caption) << QString::fromUtf8(hint)
+                            << key << hidden;
+    };
+    row("actNovy", "Nový záznam", "Nový záznam", Qt::Key_F2, false);
+    row("actZrus", "Zruš záznam", "", Qt::Key_F3, false);
+    row("actEdit", "Oprav záznam", "", Qt::Key_F4, false);
+    row("actFiltr", "Nastav filtr", "Nastav filtr", Qt::Key_F5, false);
+    row("actZrusFiltr", "Zruš filtr", "Zruš filtr", Qt::CTRL | Qt::Key_F5, false);
+    row("actOznacVse", "Označ vše", "", Qt::CTRL | Qt::Key_A, false);
+    row("actToXLS", "Export do Excelu", "", {}, false);
+    row("actKonec", "Konec", "", Qt::CTRL | Qt::Key_K, false);
+    row("actOdeslat", "Odeslat tržbu", "Odeslat tržbu", Qt::Key_F10, true);
+    row("actHromadneOdeslani", "Odeslat označené tržby", "", {}, true);
+    row("actOvereni", "Ověřit funkčnost odesílání", "", {}, true);
+    row("actNastaveni", "Nastavení", "", {}, false);
+    row("actCenik", "Ceník", "Výběr z ceníku", {}, false);
+    row("actSklad", "Sklad", "", {}, false);
+    row("actUlozeniDat", "Archivace dat", "", {}, false);
+    row("actObnovaDat", "Obnova dat", "", {}, false);
+    row("actReindex", "Přeindexování databáze", "", {}, false);
+    row("actZalozFirmu", "Založ novou firmu", "", {}, false);
+    row("actZrusFirmu", "Zruš firmu", "", {}, false);
+    row("actNovinky", "Zpráva o novinkách", "", {}, false);
+    row("actStazeni", "Stažení a instalace nové verze z internetu", "", {}, false);
+    row("actOdeslatTisk", "Odeslat a tisk", "Odeslat a tisk", Qt::Key_F9, true);
+    row("actTisk", "Tisk účtenky", "Tisk účtenky", Qt::Key_F8, false);
+    row("actPreview", "Náhled účtenky", "", {}, false);
+    row("actSetPrinter", "Nastavení paragonové tiskárny", "", {}, false);
+    row("actHelp", "Nápověda", "", Qt::Key_F1, false);
+    row("actAbout", "O programu", "", {}, false);
+    row("actOdeslatPrikazRadek", "", "", {}, true);
+}
+
+void TstMainWindow::actions()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QString, hint);
+    QFETCH(QKeySequence, shortcut);
+    QFETCH(bool, hidden);
+
+    const auto window = openWindow();
+    auto *action = window->findChild<QAction *>(name);
+    QVERIFY(action);
+    QCOMPARE(action->text(), caption);
+    QCOMPARE(action->statusTip(), hint);
+    QCOMPARE(action->shortcut(), shortcut);
+    QCOMPARE(action->isVisible(), !hidden);
+}
+
+void TstMainWindow::hiddenActionsKeepTheirKeys_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QKeySequence>("key");
+    QTest::newRow("actOdeslat") << "actOdeslat" << QKeySequence(Qt::Key_F10);
+    QTest::newRow("actOdeslatTisk") << "actOdeslatTisk" << QKeySequence(Qt::Key_F9);
+    QTest::newRow("visible one for comparison") << "actTisk" << QKeySequence(Qt::Key_F8);
+}
+
+void TstMainWindow::hiddenActionsKeepTheirKeys()
+{
+    QFETCH(QString, name);
+    QFETCH(QKeySequence, key);
+
+    const auto window = openWindow();
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    auto *action = window->findChild<QAction *>(name);
+    int triggered = 0;
+    connect(action, &QAction::triggered, this, [&] { ++triggered; });
+    QTest::keySequence(window->Grid, key);
+    QCOMPARE(triggered, 1);
+}
+
+void TstMainWindow::menus_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QStringList>("entries");
+
+    QTest::newRow("menu bar") << "" << QStringList{"Záznam >", "Akce >", "Tisky >", "Nápověda >"};
+    QTest::newRow("Záznam") << "mnuZaznam"
+                            << QStringList{"Nový záznam", "Zruš záznam", "Oprav záznam", "Nastav filtr", "Zruš filtr",
+                                           "Označ vše", "Export do Excelu", "-", "Konec"};
+    QTest::newRow("Akce") << "mnuAkce"
+                          << QStringList{"(Odeslat tržbu)", "(Odeslat označené tržby)", "(Ověřit funkčnost odesílání)",
+                                         "(-)", "Nastavení", "Ceník", "Sklad", "Záloha dat >", "Multiverze >",
+                                         "Zpráva o novinkách", "Stažení a instalace nové verze z internetu"};
+    QTest::newRow("Záloha dat") << "mnuZalohaDat"
+                                << QStringList{"Archivace dat", "Obnova dat", "Přeindexování databáze"};
+    QTest::newRow("Multiverze") << "mnuMultiverze" << QStringList{"Založ novou firmu", "Zruš firmu"};
+    QTest::newRow("Tisky") << "mnuTisky"
+                           << QStringList{"(Odeslat a tisk)", "Účtenka\tF8", "Přehled tržeb", "Náhledy >",
+                                          "Nastavení paragonové tiskárny"};
+    QTest::newRow("Náhledy") << "mnuNahledy" << QStringList{"Náhled účtenky", "Náhled přehledu tržeb"};
+    QTest::newRow("Nápověda") << "mnuNapoveda" << QStringList{"Nápověda", "O programu"};
+    QTest::newRow("list's context menu")
+        << "PopupMenu"
+        << QStringList{"Zruš záznam", "Oprav záznam", "(Odeslat tržbu)", "(Odeslat a tisk)",
+                       "(Ověřit funkčnost odesílání)", "Tisk účtenky"};
+    QTest::newRow("toolbar") << "ToolBar"
+                             << QStringList{"cbRazeni", "Nový záznam", "Nastav filtr", "Zruš filtr", "(Odeslat tržbu)",
+                                            "Tisk účtenky", "(Odeslat a tisk)", "ComboFirma"};
+}
+
+void TstMainWindow::menus()
+{
+    QFETCH(QString, menu);
+    QFETCH(QStringList, entries);
+
+    const auto window = openWindow();
+    QWidget *holder = menu.isEmpty() ? static_cast<QWidget *>(window->menuBar()) : window->findChild<QWidget *>(menu);
+    QVERIFY(holder);
+    QCOMPARE(describe(holder->actions()), entries);
+}
+
+void TstMainWindow::salesList()
+{
+    const auto window = openWindow();
+    const app::SalesGrid *grid = window->Grid;
+    QCOMPARE(grid->objectName(), QStringLiteral("Grid"));
+    const QAbstractItemModel *model = grid->model();
+
+    const QStringList titles{"Číslo dokladu", "Datum a čas tržby", "Text", "Datum a čas odeslání", "Tržba celkem",
+                             "Tržba základní", "DPH základní", "Tržba snížená 1", "DPH snížená 1", "Tržba snížená 2",
+                             "DPH snížená 2", "Cestovní služba", "Osvobozeno", "Použité zboží základní",
+                             "Použité zboží snížená 1", "Použité zboží snížená 2", "K následnému čerpání",
+                             "Následné čerpání", "BKP", "FIK", "Režim", "Datum přijetí", "Datum odmítnutí",
+                             "Cena včetně DPH", "PZ"};
+    QStringList all, hidden;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString title = model->headerData(c, Qt::Horizontal).toString();
+        all << title;
+        if (grid->isColumnHidden(c))
+            hidden << title;
+        QCOMPARE(grid->horizontalHeader()->visualIndex(c), c);
+    }
+    QCOMPARE(all, titles);
+    QCOMPARE(hidden, (QStringList{"Datum a čas odeslání", "BKP", "FIK", "Režim", "Datum přijetí", "Datum odmítnutí",
+                                  "PZ"}));
+
+    QCOMPARE(grid->columnWidth(2), 289);
+    QCOMPARE(grid->rowHeight(), 17);
+    QCOMPARE(grid->horizontalHeader()->height(), 17);
+    QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(grid->selectionMode(), QAbstractItemView::ExtendedSelection);
+}
+
+void TstMainWindow::opensOnTheNewestSale()
+{
+    seed(QStringLiteral("DATA"), kSales);
+    const auto window = openWindow();
+    QCOMPARE(window->Grid->model()->rowCount(), 5);
+    QCOMPARE(window->Grid->currentIndex().row(), 4);
+    QCOMPARE(cisloAt(4), QStringLiteral("5"));
+    QCOMPARE(m_data->TableEET->asString(QStringLiteral("Cislo")), QStringLiteral("5"));
+
+    // Choosing a row in the list moves the table there.
+    window->Grid->setCurrentIndex(window->Grid->model()->index(1, 0));
+    QCOMPARE(m_data->TableEET->asString(QStringLiteral("Cislo")), cisloAt(1));
+}
+
+void TstMainWindow::selectAll()
+{
+    seed(QStringLiteral("DATA"), kSales);
+    const auto window = openWindow();
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window->Grid, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(window->Grid->selectionModel()->selectedRows().size(), 5);
+}
+
+void TstMainWindow::listAsksForEditing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Enter") << "Enter";
+    QTest::newRow("Return") << "Return";
+    QTest::newRow("double click") << "double click";
+}
+
+void TstMainWindow::listAsksForEditing()
+{
+    QFETCH(QString, how);
+    seed(QStringLiteral("DATA"), kSales);
+    const auto window = openWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    int edits = 0;
+    connect(window->actEdit, &QAction::triggered, this, [&] { ++edits; });
+    // The edit opens the sale entry window on the current sale.
+    bool opened = false;
+    kasolka::testing::onModal<sale::SaleWindow>([&](sale::SaleWindow *w) {
+        opened = true;
+        w->reject();
+    });
+    if (how == QLatin1String("double click")) {
+        const QRect cell = window->Grid->visualRect(window->Grid->model()->index(1, 2));
+        QTest::mouseClick(window->Grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(window->Grid->viewport(), Qt::LeftButton, {}, cell.center());
+    } else {
+        QTest::keyClick(window->Grid, how == QLatin1String("Enter") ? Qt::Key_Enter : Qt::Key_Return);
+    }
+    QCOMPARE(edits, 1);
+    QVERIFY(opened);
+}
+
+void TstMainWindow::colours()
+{
+    seed(QStringLiteral("DATA"), kSales);
+    const auto window = openWindow();
+    const QAbstractItemModel *model = window->Grid->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QVariant colour = model->data(model->index(row, 2), Qt::ForegroundRole);
+        const QString cislo = cisloAt(row);
+        const QColor expected = cislo == QLatin1String("7")    ? app::SaleColors::kNoFik
+                                : cislo == QLatin1String("10") ? app::SaleColors::kAccepted
+                                                               : QColor();
+        QCOMPARE(colour.value<QColor>(), expected);
+    }
+}
+
+void TstMainWindow::sorting_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QStringList>("order");
+
+    QTest::newRow("Číslo dokladu") << "Číslo dokladu" << "Cislo" << QStringList{"1", "10", "2", "5", "7"};
+    QTest::newRow("Datum a čas tržby") << "Datum a čas tržby" << "Datum" << QStringList{"1", "2", "10", "7", "5"};
+    QTest::newRow("Text") << "Text" << "Text" << QStringList{"5", "2", "7", "10", "1"};
+    QTest::newRow("Tržba celkem") << "Tržba celkem" << "Celkem" << QStringList{"5", "1", "2", "10", "7"};
+}
+
+void TstMainWindow::sorting()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, tag);
+    QFETCH(QStringList, order);
+
+    seed(QStringLiteral("DATA"), kSales);
+    const auto window = openWindow();
+    QComboBox *box = window->cbRazeni;
+    QCOMPARE(box->currentText(), QStringLiteral("Datum a čas tržby"));
+    QCOMPARE(box->count(), 4);
+
+    const int index = box->findText(entry);
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_data->TableEET->indexName(), tag);
+    QStringList shown;
+    for (int row = 0; row < window->Grid->model()->rowCount(); ++row)
+        shown << cisloAt(row);
+    QCOMPARE(shown, order);
+    // The list stays on the sale it stood on.
+    QCOMPARE(cisloAt(window->Grid->currentIndex().row()), QStringLiteral("5"));
+}
+
+void TstMainWindow::actionStatesFollowTheSale_data()
+{
+    QTest::addColumn<QString>("cislo");
+    QTest::addColumn<bool>("zrus");
+    QTest::addColumn<bool>("odeslat");
+
+    QTest::newRow("new sale") << "2" << true << true;
+    QTest::newRow("printed while sending is suspended") << "7" << false << true;
+    QTest::newRow("accepted") << "10" << false << false;
+}
+
+void TstMainWindow::actionStatesFollowTheSale()
+{
+    QFETCH(QString, cislo);
+    QFETCH(bool, zrus);
+    QFETCH(bool, odeslat);
+
+    seed(QStringLiteral("DATA"), kSales);
+    const auto window = openWindow();
+    for (int row = 0; row < window->Grid->model()->rowCount(); ++row) {
+        if (cisloAt(row) == cislo)
+            window->Grid->setCurrentIndex(window->Grid->model()->index(row, 0));
+    }
+    QCOMPARE(m_data->TableEET->asString(QStringLiteral("Cislo")), cislo);
+    QCOMPARE(window->actZrus->isEnabled(), zrus);
+    QCOMPARE(window->actZrusFiltr->isEnabled(), false);
+    // Hidden actions are never enabled in Qt's eyes; what counts is
+    // whether triggering them does anything.
+    int sent = 0;
+    connect(window->actOdeslat, &QAction::triggered, this, [&] { ++sent; });
+    connect(window->actOdeslatTisk, &QAction::triggered, this, [&] { ++sent; });
+    window->actOdeslat->trigger();
+    window->actOdeslatTisk->trigger();
+    QCOMPARE(sent, odeslat ? 2 : 0);
+}
+
+void TstMainWindow::deletingASale_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<int>("left");
+    QTest::newRow("Ano") << true << 4;
+    QTest::newRow("Ne") << false << 5;
+}
+
+void TstMainWindow::deletingASale()
+{
+    QFETCH(bool, answer);
+    QFETCH(int, left);
+
+    seed(QStringLiteral("DATA"), kSales);
+    const auto window = openWindow();
+    m_answers = {answer};
+    window->actZrus->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown[0].kind, MessageBoxes::Kind::Question);
+    QCOMPARE(m_shown[0].text, QStringLiteral("Opravdu mám záznam smazat?"));
+    QCOMPARE(window->Grid->model()->rowCount(), left);
+    QCOMPARE(m_data->TableEET->recordCount(), left);
+    // The list follows the table to the sale that took the deleted one's place.
+    QCOMPARE(cisloAt(window->Grid->currentIndex().row()), m_data->TableEET->asString(QStringLiteral("Cislo")));
+}
+
+void TstMainWindow::questionDefaultsToYes()
+{
+    const auto box = MessageBoxes::create(MessageBoxes::Kind::Question, nullptr, QStringLiteral("?"));
+    QVERIFY(box->defaultButton());
+    QCOMPARE(box->defaultButton()->text(), QStringLiteral("&Ano"));
+    QCOMPARE(box->buttonRole(box->defaultButton()), QMessageBox::YesRole);
+    QCOMPARE(box->buttonRole(box->escapeButton()), QMessageBox::NoRole);
+    const auto plain = MessageBoxes::create(MessageBoxes::Kind::Message, nullptr, QStringLiteral("!"));
+    QCOMPARE(plain->windowTitle(), QStringLiteral("Kasolka"));
+}
+
+void TstMainWindow::companyBox()
+{
+    for (const char *folder : {"BACKUP", "Backup", "Obchod"})
+        QVERIFY(QDir().mkpath(core::Paths::companyFolder(QString::fromLatin1(folder))));
+    const auto window = openWindow();
+    QCOMPARE(window->companies(), (QStringList{"Backup", "DATA", "Obchod"}));
+    QCOMPARE(window->ComboFirma->currentText(), QStringLiteral("DATA"));
+}
+
+void TstMainWindow::switchingCompany()
+{
+    seed(QStringLiteral("DATA"), kSales);
+    seed(QStringLiteral("Obchod"), kSales.mid(0, 2));
+    const auto window = openWindow();
+    window->cbRazeni->setCurrentIndex(0);
+    emit window->cbRazeni->activated(0);
+
+    const int index = window->ComboFirma->findText(QStringLiteral("Obchod"));
+    window->ComboFirma->setCurrentIndex(index);
+    emit window->ComboFirma->activated(index);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_data->Settings.DataBase, QStringLiteral("Obchod"));
+    QCOMPARE(m_data->ConnectionEET.path(), core::Paths::companyFolder(QStringLiteral("Obchod")));
+    QCOMPARE(window->Grid->model()->rowCount(), 2);
+    QCOMPARE(window->cbRazeni->currentText(), QStringLiteral("Datum a čas tržby"));
+    QCOMPARE(m_data->TableEET->indexName(), QStringLiteral("Datum"));
+    QCOMPARE(cisloAt(window->Grid->currentIndex().row()), QStringLiteral("10"));
+}
+
+void TstMainWindow::creatingCompany_data()
+{
+    QTest::addColumn<QStringList>("typed"); // empty: Cancel
+    QTest::addColumn<QStringList>("companies");
+    QTest::addColumn<int>("errors");
+
+    QTest::newRow("blanks and dashes removed")
+        << QStringList{"Moje Firma-2"} << QStringList{"DATA", "Obchod", "MojeFirma2"} << 0;
+    QTest::newRow("punctuation removed")
+        << QStringList{"Nová firma, s.r.o."} << QStringList{"DATA", "Obchod", "Nováfirmasro"} << 0;
+    QTest::newRow("existing folder adds nothing") << QStringList{"Ob-chod"} << QStringList{"DATA", "Obchod"} << 0;
+    QTest::newRow("cancelled") << QStringList{} << QStringList{"DATA", "Obchod"} << 0;
+    QTest::newRow("not a folder name") << QStringList{"A/B"} << QStringList{"DATA", "Obchod"} << 1;
+    QTest::newRow("nothing left") << QStringList{" - "} << QStringList{"DATA", "Obchod"} << 1;
+}
+
+void TstMainWindow::creatingCompany()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(QStringList, companies);
+    QFETCH(int, errors);
+
+    QVERIFY(QDir().mkpath(core::Paths::companyFolder(QStringLiteral("Obchod"))));
+    const auto window = openWindow();
+    m_inputs = typed;
+    window->actZalozFirmu->trigger();
+
+    QCOMPARE(m_shown.first().kind, MessageBoxes::Kind::Input);
+    QCOMPARE(m_shown.first().title, QStringLiteral("Založení nové firmy"));
+    QCOMPARE(m_shown.first().text, QStringLiteral("Název databáze"));
+    QCOMPARE(m_shown.size(), 1 + errors);
+    if (errors)
+        QCOMPARE(m_shown.last().kind, MessageBoxes::Kind::Error);
+    QCOMPARE(window->companies(), companies);
+    for (const QString &name : companies)
+        QVERIFY(QDir(core::Paths::companyFolder(name)).exists());
+    // The current company stays.
+    QCOMPARE(m_data->Settings.DataBase, QStringLiteral("DATA"));
+    QCOMPARE(window->ComboFirma->currentText(), QStringLiteral("DATA"));
+}
+
+void TstMainWindow::deletingCompanyRefusedWithOne()
+{
+    seed(QStringLiteral("DATA"), kSales);
+    const auto window = openWindow();
+    window->actZrusFirmu->trigger();
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown[0].kind, MessageBoxes::Kind::Message);
+    QCOMPARE(m_shown[0].text, QStringLiteral("Musí existovat alespoň jedna databáze"));
+    QVERIFY(m_data->TableEET->isOpen());
+    QCOMPARE(m_data->TableEET->recordCount(), 5);
+}
+
+void TstMainWindow::deletingFirstCompanyOpensTheSecond()
+{
+    seed(QStringLiteral("Obchod"), kSales.mid(0, 2));
+    seed(QStringLiteral("Cukrarna"), kSales);
+    settings::UserStore::instance().writeString(app::Startup::globalKey(), QStringLiteral("DataBase"),
+                                                QStringLiteral("Cukrarna"));
+    const auto window = openWindow();
+    QCOMPARE(window->companies(), (QStringList{"Cukrarna", "DATA", "Obchod"}));
+
+    m_answers = {true};
+    window->actZrusFirmu->trigger();
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown[0].text, QStringLiteral("Opravdu mám zrušit databázi? Pokud nemáte data zálohována, nebude je "
+                                             "již možné nikdy obnovit. Mám pokračovat?"));
+    QVERIFY(!QDir(core::Paths::companyFolder(QStringLiteral("Cukrarna"))).exists());
+    QVERIFY(!settings::UserStore::instance().keyExists(settings::companyKey(QStringLiteral("Cukrarna"))));
+    QCOMPARE(window->companies(), (QStringList{"DATA", "Obchod"}));
+    QCOMPARE(window->ComboFirma->currentText(), QStringLiteral("DATA"));
+    QCOMPARE(m_data->Settings.DataBase, QStringLiteral("DATA"));
+    QVERIFY(m_data->TableEET->isOpen());
+    QCOMPARE(m_data->ConnectionEET.path(), core::Paths::companyFolder(QStringLiteral("DATA")));
+}
+
+void TstMainWindow::nextStartOpensTheLastCompany()
+{
+    seed(QStringLiteral("Obchod"), kSales.mid(0, 2));
+    {
+        const auto window = openWindow();
+        const int index = window->ComboFirma->findText(QStringLiteral("Obchod"));
+        emit window->ComboFirma->activated(index);
+        m_data->Settings.DPHButton = 2;
+        window->close();
+    }
+    QCOMPARE(m_shown.size(), 0);
+    m_data = std::make_unique<data::TDataEET>();
+    const auto next = openWindow();
+    QCOMPARE(m_data->Settings.DataBase, QStringLiteral("Obchod"));
+    QCOMPARE(m_data->Settings.DPHButton, 2);
+    QCOMPARE(next->ComboFirma->currentText(), QStringLiteral("Obchod"));
+    QCOMPARE(next->Grid->model()->rowCount(), 2);
+}
+
+void TstMainWindow::layoutIsRemembered()
+{
+    {
+        const auto window = openWindow();
+        window->Grid->setColumnWidth(2, 150);
+        window->Grid->horizontalHeader()->moveSection(0, 4);
+        window->move(40, 30);
+        window->resize(800, 600);
+        window->close();
+    }
+    m_data = std::make_unique<data::TDataEET>();
+    const auto next = openWindow();
+    QCOMPARE(next->Grid->columnWidth(2), 150);
+    QCOMPARE(next->Grid->horizontalHeader()->visualIndex(0), 4);
+    QCOMPARE(next->Grid->isColumnHidden(next->Grid->salesModel()->columnOf(QStringLiteral("BKP"))), true);
+    QCOMPARE(next->size(), QSize(800, 600));
+}
+
+class ThrowingBatch : public MainWindow
+{
+public:
+    using MainWindow::MainWindow;
+    bool fail = false;
+    void OdeslatPrikazRadek() override
+    {
+        if (fail)
+            throw core::Error(QStringLiteral("Vstupní soubor nelze přečíst."));
+        ExitCode = 3;
+    }
+};
+
+void TstMainWindow::batchEndsWithTheWindowsExitCode_data()
+{
+    QTest::addColumn<bool>("fail");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("batch sets the code") << false << 3;
+    QTest::newRow("escaping error") << true << -1;
+}
+
+void TstMainWindow::batchEndsWithTheWindowsExitCode()
+{
+    QFETCH(bool, fail);
+    QFETCH(int, exitCode);
+
+    app::CommandLine::Batch batch;
+    batch.run = true;
+    batch.input = QStringLiteral("vstup.txt");
+    batch.output = QStringLiteral("vystup.txt");
+    ThrowingBatch window(*m_data, batch, nullptr);
+    window.fail = fail;
+    window.show();
+    QCoreApplication::exec(); // the batch quits it
+    QCOMPARE(window.ExitCode, exitCode);
+    QCOMPARE(window.BatchInput, batch.input);
+    QCOMPARE(window.BatchOutput, batch.output);
+    QCOMPARE(m_shown.size(), 0);
+}
+
+QTEST_MAIN(TstMainWindow)
+#include "tst_mainwindow.moc"
