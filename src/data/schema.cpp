@@ -2,6 +2,8 @@
 
 #include "core/text.h"
 
+#include <QHash>
+
 namespace kasolka::data {
 
 namespace {
@@ -234,6 +236,18 @@ const TableDef &prijemEET()
         QStringLiteral("Datum"),
     };
     return def;
+}
+
+QString listName(const QString &tableName)
+{
+    static const QHash<QString, QString> names{
+        {QStringLiteral("PokladnaEET"), QStringLiteral("Seznam tržeb")},
+        {QStringLiteral("PolPokladnaEET"), QStringLiteral("Seznam položek")},
+        {QStringLiteral("CenikEET"), QStringLiteral("Ceník")},
+        {QStringLiteral("SkladEET"), QStringLiteral("Seznam skladových karet")},
+        {QStringLiteral("PrijemEET"), QStringLiteral("Seznam příjmů")},
+    };
+    return names.value(tableName, QStringLiteral("Seznam"));
 }
 
 QList<const TableDef *> all()

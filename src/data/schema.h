@@ -67,6 +67,10 @@ const TableDef &cenikEET();
 const TableDef &skladEET();
 const TableDef &prijemEET();
 
+// What the cashier calls the rows of a table, for messages: "Seznam
+// položek" for the items of a sale.
+QString listName(const QString &tableName);
+
 // In the order a company is opened: sales, items, price list, stock, receipts.
 QList<const TableDef *> all();
 

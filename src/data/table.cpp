@@ -734,7 +734,7 @@ void Table::edit()
     if (isEditing())
         return;
     if (!m_hasRow)
-        throw core::Error(QStringLiteral("V tabulce %1 není žádný záznam k opravě.").arg(m_def.name));
+        throw core::Error(QStringLiteral("%1 je prázdný, není co opravit.").arg(schema::listName(m_def.name)));
     if (events.beforeEdit)
         events.beforeEdit(*this);
     // Edit what is stored now, not what was read when the row was reached.
@@ -915,7 +915,7 @@ void Table::remove()
     if (m_state == DatasetState::Edit)
         cancel();
     if (!m_hasRow)
-        throw core::Error(QStringLiteral("V tabulce %1 není žádný záznam ke smazání.").arg(m_def.name));
+        throw core::Error(QStringLiteral("%1 je prázdný, není co smazat.").arg(schema::listName(m_def.name)));
 
     const QVector<QVariant> pos = position();
     const QVariant oldKey = key();

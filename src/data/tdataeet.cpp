@@ -4,10 +4,13 @@
 #include "core/text.h"
 #include "data/companyschema.h"
 #include "data/newrowdefaults.h"
+#include "data/salelimits.h"
 #include "data/vatclass.h"
 #include "settings/userstore.h"
 
 #include <QLocale>
+
+#include <limits>
 
 namespace kasolka::data {
 
@@ -88,6 +91,20 @@ bool TDataEET::SaleEditable() const
     if (TableEET->asString(QStringLiteral("BKP")).isEmpty())
         return true;
     return !TableEET->isNull(QStringLiteral("DatumOdmitnuti")) && TableEET->isNull(QStringLiteral("DatumPrijeti"));
+}
+
+bool TDataEET::SaleHasItems()
+{
+    if (TableEET->state() == DatasetState::Insert || TableEET->isEmpty())
+        return false;
+    const QVariant sale = TableEET->key();
+    if (!sale.isValid() || sale.isNull())
+        return false;
+    data::Query q(ConnectionEET);
+    QueryCloser closer(q);
+    q.setSql(QStringLiteral("select 1 from PolPokladnaEET where IdPokladnaEET = ? limit 1"), {sale});
+    q.open();
+    return !q.eof();
 }
 
 TDataEET::SaleActions TDataEET::SaleActionStates() const
@@ -186,8 +203,13 @@ void TDataEET::installSaleRules()
     // only when a new sale is stored. The store is written before the row:
     // a failure after it skips a number but never gives one twice.
     TableEET->events.beforePost = [this](Table &t) {
+        checkSaleTotal(t.asMoney(QStringLiteral("Celkem")));
         if (t.state() != DatasetState::Insert)
             return;
+        // The sequence ends at the largest number a document can have; it
+        // never wraps round to numbers given before.
+        if (Settings.PristiCislo >= std::numeric_limits<int>::max() || Settings.PristiCislo < 0)
+            throw core::Error(kNumbersExhausted.toString());
         ++Settings.PristiCislo;
         const QString key = settings::companyKey(Settings.DataBase);
         try {
@@ -201,13 +223,28 @@ void TDataEET::installSaleRules()
         Store->writeInteger(key, QStringLiteral("PristiCislo"), Settings.PristiCislo);
     };
 
-    // The items go with their sale, in the same transaction; their stock is
-    // not given back.
+    // The items go with their sale, in the same transaction, and give their
+    // quantities back to their stock cards, as deleting each item would.
     TableEET->events.beforeDelete = [this](Table &t) {
         data::Query &q = Query;
         QueryCloser closer(q);
+        q.setSql(QStringLiteral("select IdSkladEET, sum(Mnozstvi) from PolPokladnaEET "
+                                "where IdPokladnaEET = ? and IdSkladEET > 0 group by IdSkladEET"),
+                 {t.key()});
+        QList<QPair<int, double>> returned;
+        for (q.open(); !q.eof(); q.next())
+            returned.append({q.value(0).toInt(), q.value(1).toDouble()});
+        for (const auto &[card, quantity] : std::as_const(returned)) {
+            q.setSql(QStringLiteral("update SkladEET set NaSkl = coalesce(NaSkl, 0) + ? where IdSkladEET = ?"),
+                     {quantity, card});
+            q.execSql();
+        }
         q.setSql(QStringLiteral("delete from PolPokladnaEET where IdPokladnaEET = ?"), {t.key()});
         q.execSql();
+        if (TableSkladEET->isOpen()) {
+            for (const auto &r : std::as_const(returned))
+                TableSkladEET->rowWritten(r.first);
+        }
     };
 }
 
@@ -305,6 +342,7 @@ void TDataEET::RecalcSaleTotals()
             total += sum;
         }
     }
+    checkSaleTotal(total);
 
     QStringList columns;
     QVariantList values;
@@ -361,13 +399,18 @@ void TDataEET::AdjustStock(bool deleted, double newQuantity)
     // NaSkl + remembered when deleted, else NaSkl - (new - remembered): one
     // statement, so no change of the same card can slip in between.
     const double change = deleted ? RememberedQuantity : -(newQuantity - RememberedQuantity);
-    if (change == 0)
-        return; // an item or receipt posted with its quantity as stored
     {
         data::Query &q = Query;
         QueryCloser closer(q);
-        q.setSql(QStringLiteral("update SkladEET set NaSkl = coalesce(NaSkl, 0) + ? where IdSkladEET = ?"),
-                 {change, RememberedCard});
+        if (change == 0) {
+            // Posted with its quantity as stored: only an empty stock
+            // becomes the 0 it stands for.
+            q.setSql(QStringLiteral("update SkladEET set NaSkl = 0 where IdSkladEET = ? and NaSkl is null"),
+                     {RememberedCard});
+        } else {
+            q.setSql(QStringLiteral("update SkladEET set NaSkl = coalesce(NaSkl, 0) + ? where IdSkladEET = ?"),
+                     {change, RememberedCard});
+        }
         q.execSql();
     }
     if (TableSkladEET->isOpen())

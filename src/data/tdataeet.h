@@ -56,6 +56,11 @@ public:
     // display holds an amount typed since the last Enter.
     bool ReplaceDisplay = true;
 
+    // Receipts can be printed. While they cannot, the send-and-print key of
+    // the sale entry stores the sale like OK and does not mark it printed
+    // ("-" in BKP), which would lock it.
+    bool PrintingAvailable = false;
+
     // The per-user store the settings and the document sequence live in.
     settings::UserStore *Store = nullptr;
 
@@ -101,6 +106,9 @@ public:
     // it was rejected (DatumOdmitnuti set) and never accepted.
     bool SaleEditable() const;
 
+    // The current sale has items stored. A sale being inserted has none.
+    bool SaleHasItems();
+
     // Which main-window actions the current sale allows: sending and
     // send-and-print while it has no FIK, deleting while it is editable,
     // removing the filter while the sales are filtered. Follows every
@@ -121,6 +129,11 @@ private:
     Table *addTable(const TableDef &def, const QString &word, DataSource **source);
     void installCalculatedColumns();
 };
+
+// A new sale refused because the document numbers have reached the largest
+// a number can be.
+inline constexpr QStringView kNumbersExhausted =
+    u"Číselná řada dokladů dosáhla největšího možného čísla 2147483647, další doklad nelze uložit.";
 
 // The single instance, set while a TDataEET exists.
 extern TDataEET *DataEET;

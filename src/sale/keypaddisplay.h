@@ -9,15 +9,15 @@ namespace kasolka::sale {
 
 // The display of the sale entry keypad: the amount being typed, with a
 // decimal comma. It only ever holds a valid number: digits, at most one
-// comma, a minus only as the first character. An amount has four decimal
-// places and a sale's amounts stay below 100 000 000 (the most a
-// registered sale may carry), so a digit beyond either is refused too:
-// what the display shows is always what Enter adds.
+// comma, a minus only as the first character. A till takes whole hellers
+// (two decimal places) and a sale's amounts stay below 100 000 000 (the
+// most a registered sale may carry), so a digit beyond either is refused
+// too: what the display shows is always what Enter adds.
 class KeypadDisplay
 {
 public:
     static constexpr int kMaxDigits = 8;
-    static constexpr int kMaxDecimals = 4;
+    static constexpr int kMaxDecimals = 2;
 
     const QString &text() const { return m_text; }
 

@@ -22,13 +22,18 @@ Money magnitude(Money m)
 
 } // namespace
 
-void RecalcDPH(data::TDataEET &dm, bool force, DPHDirtyFlags &DPHDirty, QDate today)
+void RecalcDPH(data::TDataEET &dm, bool force, DPHDirtyFlags &DPHDirty, QDate day)
 {
     if (!dm.SaleEditable() || !dm.Settings.PlatceDPH)
         return;
     data::Table &sale = *dm.TableEET;
+    const bool hasItems = dm.SaleHasItems();
     if (!sale.isEditing())
         sale.edit();
+    if (!day.isValid())
+        day = sale.asDateTime(QStringLiteral("Datum")).date();
+    if (!day.isValid())
+        day = QDate::currentDate();
 
     for (int n = 1; n <= 3; ++n) {
         const QString dphColumn = QStringLiteral("DPH%1").arg(n);
@@ -38,12 +43,13 @@ void RecalcDPH(data::TDataEET &dm, bool force, DPHDirtyFlags &DPHDirty, QDate to
         const Money gross = sale.asMoney(QStringLiteral("Zaklad%1").arg(n));
         Money vat;
         if (magnitude(gross) > kVatThreshold)
-            vat = ComputeDPH(gross, data::vatRatePercent(dm.Settings, n) / 100, today, kSaleRounding);
+            vat = ComputeDPH(gross, data::vatRatePercent(dm.Settings, n) / 100, day, kSaleRounding);
         sale.setMoney(dphColumn, vat);
         dirty = false;
     }
 
-    sale.setMoney(QStringLiteral("Celkem"), AmountsTotal(sale));
+    if (!hasItems)
+        sale.setMoney(QStringLiteral("Celkem"), AmountsTotal(sale));
 }
 
 } // namespace kasolka::sale

@@ -25,14 +25,16 @@ using DPHDirtyFlags = std::array<bool, 3>;
 // into edit state unless it is already being edited or inserted, and for
 // each rate n whose DPHn is below 0.10 in absolute value, or whose flag is
 // set, or when `force` holds: DPHn becomes the VAT contained in Zaklad n
-// (ComputeDPH at the rate's percentage from Settings, rounded to 0.01, for
-// the day `today`), or 0 when |Zaklad n| is 0.10 or less; the flag is
-// cleared. Any other DPHn, one typed by hand, is kept. Last, Celkem becomes
-// the exact sum of Zaklad1–3, CestSluzba, PouzZbozi1–3 and Osvobozeno;
-// KNaslCerpani and NaslCerpani are not part of it.
+// (ComputeDPH at the rate's percentage from Settings, rounded to 0.01, by
+// the law of the day `day`: the sale's own date when `day` is not given),
+// or 0 when |Zaklad n| is 0.10 or less; the flag is cleared. Any other
+// DPHn, one typed by hand, is kept. Last, a sale without items gets as
+// Celkem the exact sum of Zaklad1–3, CestSluzba, PouzZbozi1–3 and
+// Osvobozeno (KNaslCerpani and NaslCerpani are not part of it); the total
+// of a sale with items stays the sum of its items.
 //
 // The sale is left in edit state; the caller posts it. Errors of the table
 // (no current sale, the row deleted meanwhile) are thrown on as core::Error.
-void RecalcDPH(data::TDataEET &dm, bool force, DPHDirtyFlags &DPHDirty, QDate today = QDate::currentDate());
+void RecalcDPH(data::TDataEET &dm, bool force, DPHDirtyFlags &DPHDirty, QDate day = QDate());
 
 } // namespace kasolka::sale

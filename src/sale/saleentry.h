@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <array>
+
 namespace kasolka::data {
 class TDataEET;
 }
@@ -33,47 +35,76 @@ public:
     data::TDataEET &dm() const { return m_dm; }
 
     // Appends a new sale (its defaults and number come from the record
-    // rules) or puts the current sale into edit.
+    // rules) or puts the current sale into edit. The gross amounts the VAT
+    // stands for are noted here: only a change of them (or typing into
+    // them) makes their VAT due again.
     void open(bool isNew);
+    // The entry began a new sale.
+    bool isNew() const { return m_isNew; }
 
     // Ends the entry. Ok and SendAndPrint post the sale when it is still
     // being edited or inserted, SendAndPrint storing "-" into BKP first
-    // while sending is suspended (SendingSuspended); Cancel drops the sale
-    // row's unposted changes (items stored meanwhile stay stored). True
-    // only for SendAndPrint with a total other than zero: the sale is then
-    // to be registered and printed. A failing post throws and leaves the
-    // row in edit with BKP as it was, so the entry can go on.
+    // while sending is suspended and receipts can be printed; Cancel drops
+    // the sale row's unposted changes (items stored meanwhile stay stored).
+    // A new sale that ends with no items and every amount 0 is not kept:
+    // it is dropped, or deleted when an item had stored it. True only for
+    // SendAndPrint with a total other than zero: the sale is then to be
+    // registered and printed. A failing post throws and leaves the row in
+    // edit with BKP as it was, so the entry can go on.
     bool close(Close how);
+
+    // Storno of a new sale the cashier gives up: the sale is deleted with
+    // its items, whose goods go back to their stock cards.
+    void discard();
+
+    // The sale has no items and every amount is 0.
+    bool isEmptySale();
+    // The sale has amounts but no items: the first item will replace them
+    // by the amounts of the items.
+    bool hasAmountsWithoutItems();
 
     // The keypad. Keys are "0" to "9", "," and "-".
     const KeypadDisplay &display() const { return m_display; }
     void keypadInput(QChar key);
     void clearDisplay(); // "C"
     void backspace();    // "CE"
-    // Enter: adds the display's amount to the amount of the pressed rate
-    // (VAT payers only; Zaklad1 to Zaklad3, or Osvobozeno for "0%") and to
-    // Celkem, with the sale put into edit; empties the display; the next key
-    // replaces it. No VAT is computed here.
-    void enter();
+
+    enum class Entered {
+        Added,     // the amount went into the sale
+        Nothing,   // nothing typed since the last Enter: nothing changes
+        NeedsRate, // a VAT payer with no rate button pressed: the amount stays on the display
+    };
+    // Enter: adds the amount typed since the last Enter to the sale and
+    // empties the display; the next key replaces it. A sale without items
+    // gets it in the amount of the pressed rate (VAT payers only; Zaklad1
+    // to Zaklad3, or Osvobozeno for "0%") and in Celkem, with the sale put
+    // into edit; a sale with items gets it as one more item of the pressed
+    // rate's class, so that its total stays the sum of its items. No VAT is
+    // computed here. A total beyond 99 999 999,99 is refused (core::Error)
+    // and the amount stays on the display.
+    Entered enter();
     // The display holds an amount typed since the last Enter.
     bool hasTypedAmount() const;
 
     RateButton pressedButton() const { return m_pressed; }
     void pressButton(RateButton button) { m_pressed = button; }
 
-    // The VAT of the sale (RecalcDPH) with this entry's flags; the flags
-    // are set at the start and by typing into a rate's gross amount.
-    DPHDirtyFlags DPHDirty{true, true, true};
-    void recalcDPH(bool force, QDate today = QDate::currentDate());
+    // The VAT of the sale (RecalcDPH) with this entry's flags, for the
+    // day of the sale. A rate's flag is set by typing into its gross
+    // amount, and also holds when that amount is no longer the one its VAT
+    // was last computed for (items, keypad): a sale reopened unchanged
+    // keeps its VAT.
+    DPHDirtyFlags DPHDirty{false, false, false};
+    void recalcDPH(bool force);
 
     // Celkem from the amounts tab (AmountsTotal), with the sale put into
-    // edit; only for a VAT payer and an editable sale.
+    // edit; only for a VAT payer and an editable sale without items (the
+    // total of a sale with items is the sum of its items).
     void recalcTotal();
 
     // Send-and-print before it closes: an amount typed since the last Enter
-    // is added first. False when the total is then zero: there is nothing
-    // to send.
-    bool readyToSend();
+    // is added first; NeedsRate when it could not be.
+    Entered addTypedAmount();
 
     // The display after an item action: the current item's Cena, the rate
     // button of the class `typ` pressed, the next key replacing the display.
@@ -95,9 +126,15 @@ public:
 private:
     core::Money currentItemPrice() const;
 
+    void addAsItem(core::Money amount);
+    void noteVatGross();
+
     data::TDataEET &m_dm;
     KeypadDisplay m_display;
     RateButton m_pressed = RateButton::None;
+    bool m_isNew = false;
+    // Zaklad1 to Zaklad3 as the VAT was last computed (or found) for them.
+    std::array<core::Money, 3> m_vatGross{};
 };
 
 } // namespace kasolka::sale

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 using namespace kasolka;
 using core::Money;
 using data::Table;
@@ -46,7 +48,9 @@ private slots:
     void totalsAreStoredWithTheItem();
     void itemAndSalePostedUnchangedWriteNothing();
     void saleWithBkpKeepsItsAmounts();
-    void deletingASaleRemovesItemsNotStock();
+    void deletingASaleReturnsItsStock();
+    void emptyStockBecomesZero();
+    void numberingEndsAtTheLargestNumber();
     void saleEditable_data();
     void saleEditable();
     void actionStatesFollowTheSale();
@@ -442,22 +446,76 @@ void TstSaleRules::saleWithBkpKeepsItsAmounts()
     QCOMPARE(sale->asMoney(QStringLiteral("Celkem")), units(100));
 }
 
-void TstSaleRules::deletingASaleRemovesItemsNotStock()
+// A deleted sale gives its goods back, as deleting each item would, in the
+// same change: a card sold twice gets both quantities, a manual item and
+// another sale's card nothing.
+void TstSaleRules::deletingASaleReturnsItsStock()
 {
     const int first = addCard(10);
     const int second = addCard(10);
+    const int other = addCard(10);
+    addSale();
+    addItem(1, 5, QStringLiteral("A Základní sazba"), other);
     addSale();
     addItem(2, 20, QStringLiteral("A Základní sazba"), first);
     addItem(3, 30, QStringLiteral("A Základní sazba"), second);
+    addItem(0.5, 10, QStringLiteral("A Základní sazba"), first);
+    addItem(4, 40);
+    QCOMPARE(naSkl(first), 7.5);
     Table *sale = m_data->TableEET;
     sale->post();
+    m_data->TableSkladEET->gotoKey(first);
     sale->remove();
-    QCOMPARE(sale->recordCount(), 0);
+    QCOMPARE(m_data->TableSkladEET->asFloat(QStringLiteral("NaSkl")), 10.0); // the open card shows it at once
+    QCOMPARE(sale->recordCount(), 1);
     QSqlQuery q = m_data->ConnectionEET.exec(QStringLiteral("SELECT COUNT(*) FROM PolPokladnaEET"));
     QVERIFY(q.next());
-    QCOMPARE(q.value(0).toInt(), 0);
-    QCOMPARE(naSkl(first), 8.0);
-    QCOMPARE(naSkl(second), 7.0);
+    QCOMPARE(q.value(0).toInt(), 1);
+    QCOMPARE(naSkl(first), 10.0);
+    QCOMPARE(naSkl(second), 10.0);
+    QCOMPARE(naSkl(other), 9.0);
+}
+
+// An item posted unchanged on a card whose stock is empty leaves it at 0,
+// the number it stands for.
+void TstSaleRules::emptyStockBecomesZero()
+{
+    const int card = addCard(10);
+    m_data->ConnectionEET.exec(QStringLiteral("UPDATE SkladEET SET NaSkl = NULL WHERE IdSkladEET = ?"), {card});
+    addSale();
+    addItem(2, 20, QStringLiteral("A Základní sazba"), card);
+    QCOMPARE(naSkl(card), -2.0);
+    m_data->ConnectionEET.exec(QStringLiteral("UPDATE SkladEET SET NaSkl = NULL WHERE IdSkladEET = ?"), {card});
+    Table *item = m_data->TablePolEET;
+    item->edit();
+    item->setValue(QStringLiteral("Text"), QStringLiteral("jiný text"));
+    item->post();
+    QSqlQuery q = m_data->ConnectionEET.exec(QStringLiteral("SELECT NaSkl FROM SkladEET WHERE IdSkladEET = ?"), {card});
+    QVERIFY(q.next());
+    QVERIFY(!q.value(0).isNull());
+    QCOMPARE(q.value(0).toDouble(), 0.0);
+}
+
+// The last document numbers: the sequence never wraps round to numbers
+// given before; at its end a new sale is refused and nothing moves on.
+void TstSaleRules::numberingEndsAtTheLargestNumber()
+{
+    const int largest = std::numeric_limits<int>::max();
+    const QString key = settings::companyKey(m_data->Settings.DataBase);
+    m_data->Settings.PristiCislo = largest - 1;
+    Table *sale = m_data->TableEET;
+    sale->append();
+    sale->post();
+    QCOMPARE(sale->asString(QStringLiteral("Cislo")), QString::number(largest - 1));
+    QCOMPARE(m_data->Settings.PristiCislo, largest);
+
+    sale->append();
+    QCOMPARE(sale->asString(QStringLiteral("Cislo")), QString::number(largest));
+    QVERIFY_THROWS_EXCEPTION(core::Error, sale->post());
+    QCOMPARE(m_data->Settings.PristiCislo, largest);
+    QCOMPARE(m_store->readInteger(key, QStringLiteral("PristiCislo")), largest);
+    sale->cancel();
+    QCOMPARE(sale->recordCount(), 1);
 }
 
 void TstSaleRules::saleEditable_data()

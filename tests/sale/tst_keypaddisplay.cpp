@@ -34,7 +34,7 @@ void TstKeypadDisplay::keys_data()
     QTest::newRow("minusFirst") << QString() << false << "-5" << "-5" << Money::fromUnits(-5);
     QTest::newRow("minusAfterDigitDropped") << QString() << false << "5-" << "5" << Money::fromUnits(5);
     QTest::newRow("secondCommaDropped") << QString() << false << "1,2,3" << "1,23" << Money::fromTicks(12300);
-    QTest::newRow("fifthDecimalDropped") << QString() << false << "1,23456" << "1,2345" << Money::fromTicks(12345);
+    QTest::newRow("thirdDecimalDropped") << QString() << false << "1,237" << "1,23" << Money::fromTicks(12300);
     QTest::newRow("ninthDigitDropped") << QString() << false << "123456789" << "12345678"
                                        << Money::fromUnits(12345678);
     QTest::newRow("scannedBarCodeCut") << QString() << false << "8594000000035" << "85940000"

@@ -4,6 +4,7 @@
 #include "sale/saleentry.h"
 #include "sale/saleitems.h"
 
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace kasolka;
@@ -12,6 +13,7 @@ using sale::RateButton;
 using sale::SaleEntry;
 
 Q_DECLARE_METATYPE(SaleEntry::Close)
+Q_DECLARE_METATYPE(SaleEntry::Entered)
 
 namespace {
 
@@ -38,6 +40,9 @@ void play(SaleEntry &entry, const QString &script)
             break;
         case u'n':
             entry.pressButton(RateButton::None);
+            break;
+        case u'C':
+            entry.clearDisplay();
             break;
         default:
             entry.keypadInput(c);
@@ -66,10 +71,17 @@ private slots:
     void displayAfterAnItem_data();
     void displayAfterAnItem();
     void keypadAmountsGiveWayToItems();
+    void keypadAmountOfASaleWithItems();
+    void totalOfItemsOfEveryClass();
+    void reopenedSaleKeepsItsVat_data();
+    void reopenedSaleKeepsItsVat();
+    void emptyNewSaleIsNotKept_data();
+    void emptyNewSaleIsNotKept();
+    void totalWithinRange();
     void closing_data();
     void closing();
-    void readyToSend_data();
-    void readyToSend();
+    void addTypedAmount_data();
+    void addTypedAmount();
     void failedPostKeepsTheSaleOpen();
     void amountsTotal_data();
     void amountsTotal();
@@ -113,7 +125,12 @@ void TstSaleEntry::keypad_data()
                                << false;
     QTest::newRow("zeroPercent") << true << "z30E" << o << o << o << Money::fromUnits(30) << Money::fromUnits(30)
                                  << "" << false;
-    QTest::newRow("noButtonTotalOnly") << true << "n30E" << o << o << o << o << Money::fromUnits(30) << "" << false;
+    // A payer's amount without a rate is not dropped: it waits on the display.
+    QTest::newRow("noButtonWaitsForARate") << true << "n30E" << o << o << o << o << o << "30" << true;
+    QTest::newRow("noButtonThenRate") << true << "n30Eb" "E" << o << Money::fromUnits(30) << o << o
+                                      << Money::fromUnits(30) << "" << false;
+    QTest::newRow("hellersOnly") << true << "a1,237E" << Money::fromTicks(12300) << o << o << o
+                                 << Money::fromTicks(12300) << "" << false;
     QTest::newRow("notPayerTotalOnly") << false << "a30E" << o << o << o << o << Money::fromUnits(30) << "" << false;
     QTest::newRow("emptyDisplayAddsNothing") << true << "aE" << o << o << o << o << o << "" << false;
     QTest::newRow("minusAloneAddsNothing") << true << "a-E" << o << o << o << o << o << "" << false;
@@ -122,6 +139,8 @@ void TstSaleEntry::keypad_data()
     QTest::newRow("keyAfterEnterReplaces") << true << "a12E7" << Money::fromUnits(12) << o << o << o
                                            << Money::fromUnits(12) << "7" << true;
     QTest::newRow("notEnteredYet") << true << "a12" << o << o << o << o << o << "12" << true;
+    QTest::newRow("secondEnterAddsNothing") << true << "a12EE" << Money::fromUnits(12) << o << o << o
+                                            << Money::fromUnits(12) << "" << false;
 }
 
 void TstSaleEntry::keypad()
@@ -175,8 +194,8 @@ void TstSaleEntry::displayAfterAnItem_data()
 }
 
 // After an item of 30.00 the display shows its price, the class's button
-// is pressed and the next key replaces the display; Enter right away adds
-// the shown price to the amounts once more.
+// is pressed and the next key replaces the display; Enter right away (a
+// cashier's habit) adds nothing: the price is in the sale already.
 void TstSaleEntry::displayAfterAnItem()
 {
     QFETCH(QString, typ);
@@ -197,10 +216,11 @@ void TstSaleEntry::displayAfterAnItem()
     QCOMPARE(entry.pressedButton(), button);
     QVERIFY(!entry.hasTypedAmount());
 
-    entry.enter();
+    QCOMPARE(entry.enter(), SaleEntry::Entered::Nothing);
     if (!column.isEmpty())
-        QCOMPARE(dm.TableEET->asMoney(column), Money::fromUnits(60));
-    QCOMPARE(amount(dm, "Celkem"), Money::fromUnits(60));
+        QCOMPARE(dm.TableEET->asMoney(column), Money::fromUnits(30));
+    QCOMPARE(amount(dm, "Celkem"), Money::fromUnits(30));
+    QCOMPARE(m_company->storedRows(QStringLiteral("PolPokladnaEET")), 1);
 
     play(entry, QStringLiteral("4"));
     QCOMPARE(entry.display().text(), QStringLiteral("4"));
@@ -221,6 +241,190 @@ void TstSaleEntry::keypadAmountsGiveWayToItems()
     QCOMPARE(amount(dm, "Celkem"), Money::fromUnits(30));
 }
 
+// An amount entered on the keypad of a sale that has items becomes one
+// more item of the pressed rate's class, so the total stays the sum of
+// the items and the next item change does not drop it.
+void TstSaleEntry::keypadAmountOfASaleWithItems()
+{
+    data::TDataEET &dm = *m_company->dm;
+    SaleEntry entry(dm);
+    entry.open(true);
+    QVERIFY(!entry.hasAmountsWithoutItems());
+    play(entry, QStringLiteral("a100E"));
+    QVERIFY(entry.hasAmountsWithoutItems());
+    sale::BeginSaleItem(dm, true);
+    dm.TablePolEET->setMoney(QStringLiteral("Cena"), Money::fromUnits(30));
+    sale::FinishSaleItem(dm, true);
+    QVERIFY(!entry.hasAmountsWithoutItems());
+
+    play(entry, QStringLiteral("b50E"));
+    QCOMPARE(m_company->storedRows(QStringLiteral("PolPokladnaEET")), 2);
+    QCOMPARE(amount(dm, "Zaklad1"), Money::fromUnits(30));
+    QCOMPARE(amount(dm, "Zaklad2"), Money::fromUnits(50));
+    QCOMPARE(amount(dm, "Celkem"), Money::fromUnits(80));
+    QCOMPARE(dm.TablePolEET->asString(QStringLiteral("Typ")), QStringLiteral("B Snížená sazba 1"));
+
+    play(entry, QStringLiteral("n7"));
+    QCOMPARE(entry.enter(), SaleEntry::Entered::NeedsRate);
+    QCOMPARE(entry.display().text(), QStringLiteral("7"));
+    QCOMPARE(m_company->storedRows(QStringLiteral("PolPokladnaEET")), 2);
+
+    entry.recalcDPH(false);
+    QVERIFY(!entry.close(SaleEntry::Close::Ok));
+    QSqlQuery q = dm.ConnectionEET.exec(QStringLiteral("select Celkem, DPH1, DPH2 from PokladnaEET"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toDouble(), 80.0);
+    QCOMPARE(q.value(1).toDouble(), 5.21);
+    QCOMPARE(q.value(2).toDouble(), 6.52);
+}
+
+// A sale of items keeps the sum of all its items as its total through the
+// VAT step and the amount edits, whatever the items' classes: the receipt
+// asks for what was sold.
+void TstSaleEntry::totalOfItemsOfEveryClass()
+{
+    data::TDataEET &dm = *m_company->dm;
+    SaleEntry entry(dm);
+    entry.open(true);
+    const QList<QPair<QString, int>> items{{QStringLiteral("A Základní sazba"), 100},
+                                           {QStringLiteral("F Použité zboží základní"), 50},
+                                           {QStringLiteral("Z BEZ DPH"), 30},
+                                           {QStringLiteral("I K následnému čerpání"), 40}};
+    for (const auto &[typ, cena] : items) {
+        sale::BeginSaleItem(dm, true);
+        dm.TablePolEET->setValue(QStringLiteral("Typ"), typ);
+        dm.TablePolEET->setMoney(QStringLiteral("Cena"), Money::fromUnits(cena));
+        sale::FinishSaleItem(dm, true);
+    }
+    QCOMPARE(amount(dm, "Celkem"), Money::fromUnits(220));
+    entry.recalcTotal();
+    QCOMPARE(amount(dm, "Celkem"), Money::fromUnits(220));
+    entry.recalcDPH(true);
+    QCOMPARE(amount(dm, "Celkem"), Money::fromUnits(220));
+    QCOMPARE(amount(dm, "DPH1"), Money::fromTicks(173600));
+    entry.close(SaleEntry::Close::Ok);
+    QSqlQuery q = dm.ConnectionEET.exec(QStringLiteral("select Celkem from PokladnaEET"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toDouble(), 220.0);
+}
+
+// A stored sale opened and confirmed again keeps its VAT while its
+// amounts stay as they were, even when the rates have changed since; a
+// changed amount has its VAT computed by the law of the sale's day.
+void TstSaleEntry::reopenedSaleKeepsItsVat_data()
+{
+    QTest::addColumn<bool>("typeAmount");
+    QTest::addColumn<Money>("dph2");
+
+    QTest::newRow("unchanged") << false << Money::fromUnits(15);
+    QTest::newRow("amountRetyped") << true << Money::fromTicks(123200);
+}
+
+void TstSaleEntry::reopenedSaleKeepsItsVat()
+{
+    QFETCH(bool, typeAmount);
+    data::TDataEET &dm = *m_company->dm;
+    data::Table &sale = *dm.TableEET;
+    sale.append();
+    sale.setValue(QStringLiteral("Datum"), QDateTime(QDate(2023, 5, 4), QTime(9, 30)));
+    sale.setMoney(QStringLiteral("Zaklad2"), Money::fromUnits(115));
+    sale.setMoney(QStringLiteral("DPH2"), Money::fromUnits(15));
+    sale.setMoney(QStringLiteral("Celkem"), Money::fromUnits(115));
+    sale.post();
+    dm.Settings.DPHSnizena1 = 12;
+
+    SaleEntry entry(dm);
+    entry.open(false);
+    if (typeAmount) {
+        sale.setMoney(QStringLiteral("Zaklad2"), Money::fromUnits(115));
+        entry.DPHDirty[1] = true;
+    }
+    entry.recalcDPH(false);
+    entry.close(SaleEntry::Close::Ok);
+    QTEST(amount(dm, "DPH2"), "dph2");
+    QCOMPARE(amount(dm, "Celkem"), Money::fromUnits(115));
+}
+
+// A new sale left with no items and no amounts is not kept, whichever way
+// it ends; given up with its items, its goods go back to stock.
+void TstSaleEntry::emptyNewSaleIsNotKept_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<SaleEntry::Close>("how");
+    QTest::addColumn<int>("sales");
+    QTest::addColumn<double>("stock");
+
+    using C = SaleEntry::Close;
+    QTest::newRow("okOnNothing") << "" << C::Ok << 0 << 10.0;
+    QTest::newRow("textOnly") << "t" << C::Ok << 0 << 10.0;
+    QTest::newRow("itemAddedAndDeletedOk") << "id" << C::Ok << 0 << 10.0;
+    QTest::newRow("itemAddedAndDeletedCancel") << "id" << C::Cancel << 0 << 10.0;
+    QTest::newRow("itemKeptOnCancel") << "i" << C::Cancel << 1 << 9.0;
+    QTest::newRow("itemGivenUp") << "ix" << C::Cancel << 0 << 10.0;
+    QTest::newRow("amountKept") << "k" << C::Ok << 1 << 10.0;
+}
+
+void TstSaleEntry::emptyNewSaleIsNotKept()
+{
+    QFETCH(QString, steps);
+    QFETCH(SaleEntry::Close, how);
+    data::TDataEET &dm = *m_company->dm;
+    const int card = m_company->addCard(QStringLiteral("K1"), 10);
+    data::tSkladRec rec;
+    rec.IdSkladEET = card;
+    rec.Typ = QStringLiteral("A Základní sazba");
+    rec.ProdCena[0] = 10;
+    // An earlier sale the cursor could fall back on.
+    SaleEntry earlier(dm);
+    earlier.open(true);
+    play(earlier, QStringLiteral("a5E"));
+    earlier.close(SaleEntry::Close::Ok);
+
+    SaleEntry entry(dm);
+    entry.open(true);
+    bool discarded = false;
+    for (QChar step : steps) {
+        if (step == u't')
+            dm.TableEET->setValue(QStringLiteral("Text"), QStringLiteral("jen text"));
+        else if (step == u'i')
+            sale::AppendStockItem(dm, rec, 1);
+        else if (step == u'd')
+            sale::DeleteSaleItem(dm);
+        else if (step == u'k')
+            play(entry, QStringLiteral("a7E"));
+        else if (step == u'x')
+            entry.discard(), discarded = true;
+    }
+    if (!discarded)
+        entry.close(how);
+    QFETCH(int, sales);
+    QCOMPARE(m_company->storedRows(QStringLiteral("PokladnaEET")), 1 + sales);
+    QTEST(m_company->naSkl(card), "stock");
+    QCOMPARE(m_company->storedRows(QStringLiteral("PolPokladnaEET")), sales && steps.contains(u'i') ? 1 : 0);
+    QSqlQuery q = dm.ConnectionEET.exec(QStringLiteral("select count(*) from PokladnaEET where Celkem = 5"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+}
+
+// No sale may carry more than the 99 999 999,99 a registered sale can
+// hold: the keypad amount that would pass it is refused and stays shown.
+void TstSaleEntry::totalWithinRange()
+{
+    data::TDataEET &dm = *m_company->dm;
+    SaleEntry entry(dm);
+    entry.open(true);
+    play(entry, QStringLiteral("a99999999E"));
+    play(entry, QStringLiteral("b1"));
+    QVERIFY_THROWS_EXCEPTION(core::Error, entry.enter());
+    QCOMPARE(amount(dm, "Celkem"), Money::fromUnits(99999999));
+    QCOMPARE(entry.display().text(), QStringLiteral("1"));
+    play(entry, QStringLiteral("CCCC"));
+    play(entry, QStringLiteral("0,99E"));
+    QCOMPARE(amount(dm, "Celkem"), Money::fromTicks(999999999900));
+    dm.TableEET->setMoney(QStringLiteral("Celkem"), Money::fromUnits(100000000));
+    QVERIFY_THROWS_EXCEPTION(core::Error, entry.close(SaleEntry::Close::Ok));
+}
+
 void TstSaleEntry::closing_data()
 {
     QTest::addColumn<SaleEntry::Close>("how");
@@ -229,14 +433,17 @@ void TstSaleEntry::closing_data()
     QTest::addColumn<bool>("result");
     QTest::addColumn<QString>("bkp");
     QTest::addColumn<int>("stored");
+    QTest::addColumn<bool>("printing");
 
     using C = SaleEntry::Close;
-    QTest::newRow("okKeepsBkp") << C::Ok << true << "a100E" << false << "" << 1;
-    QTest::newRow("sendAndPrintMarksSale") << C::SendAndPrint << true << "a100E" << true << "-" << 1;
-    QTest::newRow("sendAndPrintRefund") << C::SendAndPrint << true << "a-100E" << true << "-" << 1;
-    QTest::newRow("sendAndPrintWhileSending") << C::SendAndPrint << false << "a100E" << true << "" << 1;
-    QTest::newRow("sendAndPrintOfNothing") << C::SendAndPrint << true << "" << false << "-" << 1;
-    QTest::newRow("cancelStoresNothing") << C::Cancel << true << "a100E" << false << "" << 0;
+    QTest::newRow("okKeepsBkp") << C::Ok << true << "a100E" << false << "" << 1 << true;
+    QTest::newRow("sendAndPrintMarksSale") << C::SendAndPrint << true << "a100E" << true << "-" << 1 << true;
+    QTest::newRow("sendAndPrintRefund") << C::SendAndPrint << true << "a-100E" << true << "-" << 1 << true;
+    QTest::newRow("sendAndPrintWhileSending") << C::SendAndPrint << false << "a100E" << true << "" << 1 << true;
+    // Until receipts can be printed, nothing may lock a sale as printed.
+    QTest::newRow("sendAndPrintWithoutPrinting") << C::SendAndPrint << true << "a100E" << true << "" << 1 << false;
+    QTest::newRow("sendAndPrintOfNothing") << C::SendAndPrint << true << "" << false << "" << 0 << true;
+    QTest::newRow("cancelStoresNothing") << C::Cancel << true << "a100E" << false << "" << 0 << true;
 }
 
 void TstSaleEntry::closing()
@@ -244,9 +451,11 @@ void TstSaleEntry::closing()
     QFETCH(SaleEntry::Close, how);
     QFETCH(bool, suspended);
     QFETCH(QString, script);
+    QFETCH(bool, printing);
 
     data::TDataEET &dm = *m_company->dm;
     dm.SendingSuspended = suspended;
+    dm.PrintingAvailable = printing;
     SaleEntry entry(dm);
     entry.open(true);
     play(entry, script);
@@ -261,26 +470,28 @@ void TstSaleEntry::closing()
     }
 }
 
-void TstSaleEntry::readyToSend_data()
+void TstSaleEntry::addTypedAmount_data()
 {
     QTest::addColumn<QString>("script");
-    QTest::addColumn<bool>("ready");
+    QTest::addColumn<SaleEntry::Entered>("entered");
     QTest::addColumn<Money>("celkem");
 
-    QTest::newRow("typedAmountAddedFirst") << "a25" << true << Money::fromUnits(25);
-    QTest::newRow("enteredAmountNotAddedTwice") << "a25E" << true << Money::fromUnits(25);
-    QTest::newRow("nothingToSend") << "" << false << Money();
-    QTest::newRow("amountsCancelOut") << "a25Eb-25E" << false << Money();
+    using E = SaleEntry::Entered;
+    QTest::newRow("typedAmountAddedFirst") << "a25" << E::Added << Money::fromUnits(25);
+    QTest::newRow("enteredAmountNotAddedTwice") << "a25E" << E::Nothing << Money::fromUnits(25);
+    QTest::newRow("nothingTyped") << "" << E::Nothing << Money();
+    QTest::newRow("amountsCancelOut") << "a25Eb-25E" << E::Nothing << Money();
+    QTest::newRow("noRateChosen") << "n25" << E::NeedsRate << Money();
 }
 
-void TstSaleEntry::readyToSend()
+void TstSaleEntry::addTypedAmount()
 {
     QFETCH(QString, script);
     data::TDataEET &dm = *m_company->dm;
     SaleEntry entry(dm);
     entry.open(true);
     play(entry, script);
-    QTEST(entry.readyToSend(), "ready");
+    QTEST(entry.addTypedAmount(), "entered");
     QTEST(amount(dm, "Celkem"), "celkem");
 }
 
@@ -291,6 +502,7 @@ void TstSaleEntry::failedPostKeepsTheSaleOpen()
     data::TDataEET &dm = *m_company->dm;
     SaleEntry entry(dm);
     entry.open(true);
+    dm.PrintingAvailable = true;
     play(entry, QStringLiteral("a100E"));
     const auto rule = dm.TableEET->events.beforePost;
     dm.TableEET->events.beforePost = [](data::Table &) { throw core::Error(QStringLiteral("Disk je plný.")); };

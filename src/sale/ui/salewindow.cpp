@@ -65,6 +65,18 @@ const QStringList &payerColumns()
     return columns;
 }
 
+// Amounts that a sale with items takes from its items.
+const QStringList &itemAmountColumns()
+{
+    static const QStringList columns{
+        QStringLiteral("Zaklad1"),    QStringLiteral("Zaklad2"),      QStringLiteral("Zaklad3"),
+        QStringLiteral("CestSluzba"), QStringLiteral("Celkem"),       QStringLiteral("KNaslCerpani"),
+        QStringLiteral("NaslCerpani"), QStringLiteral("PouzZbozi1"),  QStringLiteral("PouzZbozi2"),
+        QStringLiteral("PouzZbozi3"), QStringLiteral("Osvobozeno"),
+    };
+    return columns;
+}
+
 const QStringList &eetColumns()
 {
     static const QStringList columns{QStringLiteral("FIK"),           QStringLiteral("BKP"),
@@ -177,6 +189,7 @@ SaleWindow::SaleWindow(data::TDataEET &dm, const SalePickers &pickers, QWidget *
                 [this, n] { m_entry.DPHDirty[n - 1] = true; });
     }
     connect(dm.TableEET, &data::Table::dataChanged, this, &SaleWindow::loadSale);
+    connect(dm.TablePolEET, &data::Table::contentsChanged, this, &SaleWindow::updateAmountEdits);
     loadSale();
 
     applyCreation();
@@ -216,7 +229,6 @@ void SaleWindow::applyCreation()
     m_entry.clearDisplay();
     btnOK->setDefault(!zadaniActive());
     m_entry.pressButton(rateButtonFromSetting(s.DPHButton));
-    m_entry.DPHDirty = {true, true, true};
 
     const bool suspended = m_dm.SendingSuspended;
     actOdeslatTisk->setText(suspended ? QStringLiteral("Tisk") : QStringLiteral("Odeslat a tisk"));
@@ -253,6 +265,7 @@ void SaleWindow::applyShowing()
     const bool editable = m_dm.SaleEditable();
     btnOK->setEnabled(editable);
     setEditable(editable);
+    updateAmountEdits();
     // A registered sale can still be looked at and left with OK.
     btnOK->setEnabled(true);
 
@@ -291,6 +304,15 @@ void SaleWindow::setEditable(bool editable)
     cbProdCena->setEnabled(editable);
     edEAN->setEnabled(editable);
     btnOdeslatTiskZadani->setEnabled(editable);
+}
+
+void SaleWindow::updateAmountEdits()
+{
+    // The amounts of a sale with items are those of its items.
+    bool hasItems = false;
+    widgets::Application::guard([&] { hasItems = m_dm.SaleHasItems(); }, this);
+    for (const QString &column : itemAmountColumns())
+        edit(column)->setReadOnly(hasItems);
 }
 
 bool SaleWindow::zadaniActive() const
@@ -355,8 +377,22 @@ void SaleWindow::vatStep(bool force)
 
 void SaleWindow::onOk()
 {
+    // An amount typed but not entered belongs to the sale: never dropped.
+    if (!addTypedAmount())
+        return;
     vatStep(false);
     finish(Confirmed);
+}
+
+bool SaleWindow::addTypedAmount()
+{
+    const SaleEntry::Entered typed = m_entry.addTypedAmount();
+    showKeypad();
+    if (typed == SaleEntry::Entered::NeedsRate) {
+        widgets::MessageBoxes::message(this, kChooseRate.toString());
+        return false;
+    }
+    return true;
 }
 
 void SaleWindow::onSendAndPrint()
@@ -367,13 +403,14 @@ void SaleWindow::onSendAndPrint()
         leaveFocusedEdit();
         btnOdeslatTisk->setFocus();
     }
-    const bool ready = m_entry.readyToSend();
-    showKeypad();
-    if (!ready) {
+    if (!addTypedAmount())
+        return;
+    // The total checked is the one the sale is stored with.
+    vatStep(false);
+    if (m_dm.TableEET->asMoney(QStringLiteral("Celkem")).isZero()) {
         widgets::MessageBoxes::message(this, QStringLiteral("Není co odesílat."));
         return;
     }
-    vatStep(false);
     finish(SentAndPrinted);
 }
 
@@ -392,8 +429,19 @@ void SaleWindow::finish(Closed how)
 
 void SaleWindow::done(int result)
 {
-    if (result == Cancelled)
-        widgets::Application::guard([this] { m_entry.close(SaleEntry::Close::Cancel); }, this);
+    if (result == Cancelled) {
+        bool giveUp = false;
+        widgets::Application::guard([&] {
+            giveUp = m_entry.isNew() && m_dm.SaleHasItems()
+                     && widgets::MessageBoxes::question(this, QStringLiteral("Zrušit doklad a vrátit zboží na sklad?"));
+        }, this);
+        widgets::Application::guard([&] {
+            if (giveUp)
+                m_entry.discard();
+            else
+                m_entry.close(SaleEntry::Close::Cancel);
+        }, this);
+    }
     QDialog::done(result);
 }
 

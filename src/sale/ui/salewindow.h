@@ -150,6 +150,13 @@ private:
     void applyCreation();
     void applyShowing();
     void setEditable(bool editable);
+    void updateAmountEdits();
+    // Adding the first item replaces the amounts of a sale without items:
+    // asks first; false keeps them and adds nothing.
+    bool mayReplaceAmounts();
+    // An amount typed since the last Enter goes into the sale before it is
+    // closed; false (with the message) when it waits for a rate.
+    bool addTypedAmount();
     void onTabChanged();
     void switchZadani();
     bool zadaniActive() const;
@@ -180,6 +187,9 @@ private:
     bool m_sendAndPrint = false;
     bool m_shownOnce = false;
 };
+
+// A VAT payer's keypad amount waits for its rate.
+inline constexpr QStringView kChooseRate = u"Vyberte sazbu DPH, do které částka patří, a stiskněte Enter znovu.";
 
 // The only way into the sale entry window: creates it, appends a new sale
 // (`isNew`) or puts the current one into edit, shows the window modally

@@ -77,8 +77,17 @@ void SaleWindow::KeypadInput(QChar key)
 
 void SaleWindow::keypadEnter()
 {
-    m_entry.enter();
+    const SaleEntry::Entered entered = m_entry.enter();
     showKeypad();
+    if (entered == SaleEntry::Entered::NeedsRate)
+        widgets::MessageBoxes::message(this, kChooseRate.toString());
+}
+
+bool SaleWindow::mayReplaceAmounts()
+{
+    return !m_entry.hasAmountsWithoutItems()
+           || widgets::MessageBoxes::question(
+               this, QStringLiteral("Částky zadané na klávesnici budou nahrazeny položkami. Pokračovat?"));
 }
 
 void SaleWindow::showAfterItem(const QString &typ)
@@ -91,6 +100,8 @@ void SaleWindow::showAfterItem(const QString &typ)
 
 void SaleWindow::newItem()
 {
+    if (!mayReplaceAmounts())
+        return;
     if (EditSaleItem(this, m_dm, true))
         showAfterItem(m_dm.TablePolEET->asString(QStringLiteral("Typ")));
 }
@@ -116,7 +127,7 @@ void SaleWindow::deleteItem()
 void SaleWindow::pickFromPriceList()
 {
     data::tCenikRec row;
-    if (!m_pickers.priceList || !m_pickers.priceList(this, row))
+    if (!m_pickers.priceList || !mayReplaceAmounts() || !m_pickers.priceList(this, row))
         return;
     AppendPriceListItem(m_dm, row);
     EditPickedItem(this, m_dm);
@@ -127,7 +138,7 @@ void SaleWindow::pickFromPriceList()
 void SaleWindow::pickFromStock()
 {
     data::tSkladRec card;
-    if (!m_pickers.stock || !m_pickers.stock(this, card))
+    if (!m_pickers.stock || !mayReplaceAmounts() || !m_pickers.stock(this, card))
         return;
     AddStockItem(card);
     Grid->setFocus();
@@ -166,6 +177,11 @@ void SaleWindow::FindByEAN(const QString &code)
     }
     if (lookup.card.NaSkl < 0.00001
         && !widgets::MessageBoxes::question(this, QStringLiteral("Na skladě není dost zboží. Mám záznam uložit?"))) {
+        edEAN->clear();
+        return;
+    }
+    bool replace = false;
+    if (!widgets::Application::guard([&] { replace = mayReplaceAmounts(); }, this) || !replace) {
         edEAN->clear();
         return;
     }

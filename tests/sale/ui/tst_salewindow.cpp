@@ -240,7 +240,8 @@ void TstSaleWindow::creation()
     QCOMPARE(w->lbSazba[1]->text(), QStringLiteral("15%"));
     QCOMPARE(w->btnSazba[2]->text(), QStringLiteral("10%"));
     QCOMPARE(w->btnSazba[3]->text(), QStringLiteral("0%"));
-    QCOMPARE(w->entry().DPHDirty, (sale::DPHDirtyFlags{true, true, true}));
+    // The VAT of a rate is due again only once its amount is typed into.
+    QCOMPARE(w->entry().DPHDirty, (sale::DPHDirtyFlags{false, false, false}));
 }
 
 void TstSaleWindow::openingFocus_data()
@@ -430,13 +431,22 @@ void TstSaleWindow::closing_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("result"); // -1: still open
     QTest::addColumn<QString>("bkp");
+    QTest::addColumn<bool>("printing");
 
-    QTest::newRow("f9WithZeroTotal") << "F9" << false << kNothingToSend << -1 << QString();
-    QTest::newRow("f9AddsTypedAmount") << "k:25 F9" << false << QString() << int(SaleWindow::SentAndPrinted) << "-";
-    QTest::newRow("f9OnTrzba") << "Zaklad1=100 F9" << false << QString() << int(SaleWindow::SentAndPrinted) << "-";
-    QTest::newRow("okLeavesBkp") << "k:25 enter OK" << false << QString() << int(SaleWindow::Confirmed) << "";
-    QTest::newRow("okWithoutNumber") << "OK" << true << kNumberRequired << -1 << QString();
-    QTest::newRow("f9WithoutNumber") << "k:25 F9" << true << kNumberRequired << -1 << QString();
+    QTest::newRow("f9WithZeroTotal") << "F9" << false << kNothingToSend << -1 << QString() << true;
+    QTest::newRow("f9AddsTypedAmount") << "k:25 F9" << false << QString() << int(SaleWindow::SentAndPrinted) << "-"
+                                       << true;
+    QTest::newRow("f9OnTrzba") << "Zaklad1=100 F9" << false << QString() << int(SaleWindow::SentAndPrinted) << "-"
+                               << true;
+    // Until receipts can be printed, F9 stores the sale without locking it.
+    QTest::newRow("f9WithoutPrinting") << "k:25 F9" << false << QString() << int(SaleWindow::SentAndPrinted) << ""
+                                       << false;
+    QTest::newRow("okLeavesBkp") << "k:25 enter OK" << false << QString() << int(SaleWindow::Confirmed) << ""
+                                 << true;
+    QTest::newRow("okAddsTypedAmount") << "k:25 OK" << false << QString() << int(SaleWindow::Confirmed) << ""
+                                       << true;
+    QTest::newRow("okWithoutNumber") << "k:25 enter OK" << true << kNumberRequired << -1 << QString() << true;
+    QTest::newRow("f9WithoutNumber") << "k:25 F9" << true << kNumberRequired << -1 << QString() << true;
 }
 
 void TstSaleWindow::closing()
@@ -445,6 +455,8 @@ void TstSaleWindow::closing()
     QFETCH(bool, emptyNumber);
     QFETCH(QString, message);
     QFETCH(int, result);
+    QFETCH(bool, printing);
+    dm().PrintingAvailable = printing;
     addStoredSale(QString(), QDateTime::currentDateTime());
     auto w = openWindow();
     if (emptyNumber) {
