@@ -109,6 +109,12 @@ private slots:
     void stockPick();
     void barCode_data();
     void barCode();
+    void firstItemAsksBeforeReplacingAmounts_data();
+    void firstItemAsksBeforeReplacingAmounts();
+    void stornoOfANewSaleWithItems_data();
+    void stornoOfANewSaleWithItems();
+    void enterOnAnEmptyNewSaleStoresNothing();
+    void enterNeedsARate();
 
 private:
     data::TDataEET &dm() { return *m_company->dm; }
@@ -701,6 +707,110 @@ void TstSaleWindow::barCode()
     QCOMPARE(m_company->storedRows(QStringLiteral("PolPokladnaEET")), items);
     QCOMPARE(w->edEAN->text(), QString());
     QVERIFY(w->isVisible());
+}
+
+// Keypad amounts are replaced by the first item only when the cashier
+// says so; "Ne" keeps them and adds no item.
+void TstSaleWindow::firstItemAsksBeforeReplacingAmounts_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<int>("items");
+    QTest::addColumn<Money>("celkem");
+
+    QTest::newRow("yes") << true << 1 << Money::fromUnits(10);
+    QTest::newRow("no") << false << 0 << Money::fromUnits(100);
+}
+
+void TstSaleWindow::firstItemAsksBeforeReplacingAmounts()
+{
+    QFETCH(bool, answer);
+    m_company->addCard(QStringLiteral("K1"), 4, QStringLiteral("A Základní sazba"), QStringLiteral("8594001234567"));
+    auto w = openWindow();
+    play(*w, QStringLiteral("k:100 enter"));
+    m_log.shown.clear();
+    m_log.answers = {answer};
+    if (answer)
+        onModal<ItemDialog>([](ItemDialog *d) { QTest::mouseClick(d->btnOK, Qt::LeftButton); });
+    type(w->edEAN, QStringLiteral("8594001234567"));
+    QTest::keyClick(w->edEAN, Qt::Key_Return);
+
+    QCOMPARE(m_log.texts(), QStringList{QStringLiteral("Částky zadané na klávesnici budou nahrazeny položkami. Pokračovat?")});
+    QTEST(m_company->storedRows(QStringLiteral("PolPokladnaEET")), "items");
+    QTEST(dm().TableEET->asMoney(QStringLiteral("Celkem")), "celkem");
+
+    // The second item asks nothing more.
+    if (answer) {
+        m_log.shown.clear();
+        onModal<ItemDialog>([](ItemDialog *d) { QTest::mouseClick(d->btnOK, Qt::LeftButton); });
+        type(w->edEAN, QStringLiteral("8594001234567"));
+        QTest::keyClick(w->edEAN, Qt::Key_Return);
+        QCOMPARE(m_log.texts(), QStringList());
+        QCOMPARE(dm().TableEET->asMoney(QStringLiteral("Celkem")), Money::fromUnits(20));
+        // Amounts of a sale with items are those of its items.
+        QVERIFY(w->edit(QStringLiteral("Zaklad1"))->isReadOnly());
+        QVERIFY(w->edit(QStringLiteral("Celkem"))->isReadOnly());
+        QVERIFY(!w->edit(QStringLiteral("DPH1"))->isReadOnly());
+    }
+}
+
+// Storno of a new sale whose items are stored asks whether to give it up:
+// "Ano" deletes it and the goods go back to stock, "Ne" keeps it.
+void TstSaleWindow::stornoOfANewSaleWithItems_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<int>("sales");
+    QTest::addColumn<double>("stock");
+
+    QTest::newRow("giveUp") << true << 0 << 4.0;
+    QTest::newRow("keep") << false << 1 << 3.0;
+}
+
+void TstSaleWindow::stornoOfANewSaleWithItems()
+{
+    QFETCH(bool, answer);
+    const int card = m_company->addCard(QStringLiteral("K1"), 4, QStringLiteral("A Základní sazba"),
+                                        QStringLiteral("8594001234567"));
+    auto w = openWindow();
+    onModal<ItemDialog>([](ItemDialog *d) { QTest::mouseClick(d->btnOK, Qt::LeftButton); });
+    type(w->edEAN, QStringLiteral("8594001234567"));
+    QTest::keyClick(w->edEAN, Qt::Key_Return);
+    QCOMPARE(m_company->naSkl(card), 3.0);
+    m_log.shown.clear();
+    m_log.answers = {answer};
+    QTest::mouseClick(w->btnStorno, Qt::LeftButton);
+
+    QCOMPARE(m_log.texts(), QStringList{QStringLiteral("Zrušit doklad a vrátit zboží na sklad?")});
+    QVERIFY(!w->isVisible());
+    QTEST(m_company->storedRows(QStringLiteral("PokladnaEET")), "sales");
+    QTEST(m_company->naSkl(card), "stock");
+}
+
+// Enter on "Tržba" presses the default OK: a new sale with nothing in it
+// is not stored under a number.
+void TstSaleWindow::enterOnAnEmptyNewSaleStoresNothing()
+{
+    dm().Settings.Zadani = false;
+    auto w = openWindow();
+    QCOMPARE(w->PageControl->currentWidget(), w->tsTrzba);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(!w->isVisible());
+    QCOMPARE(m_company->storedRows(QStringLiteral("PokladnaEET")), 0);
+    QCOMPARE(dm().Settings.PristiCislo, 1);
+}
+
+// A VAT payer's keypad amount with no rate button pressed is not dropped:
+// the cashier is asked for the rate and the amount stays on the display.
+void TstSaleWindow::enterNeedsARate()
+{
+    dm().Settings.DPHButton = -1;
+    auto w = openWindow();
+    m_log.shown.clear();
+    play(*w, QStringLiteral("k:50 enter"));
+    QCOMPARE(m_log.texts(), QStringList{sale::kChooseRate.toString()});
+    QCOMPARE(w->edDisplay->text(), QStringLiteral("50"));
+    play(*w, QStringLiteral("rate:2 enter"));
+    QCOMPARE(dm().TableEET->asMoney(QStringLiteral("Zaklad2")), Money::fromUnits(50));
+    QCOMPARE(dm().TableEET->asMoney(QStringLiteral("Celkem")), Money::fromUnits(50));
 }
 
 QTEST_MAIN(TstSaleWindow)
