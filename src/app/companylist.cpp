@@ -55,10 +55,20 @@ CompanyList::Created CompanyList::create(const QString &dataRoot, const QString 
         if (core::text::sameNoCase(name, cleaned))
             return Created::Exists;
     }
-    if (!root.mkpath(cleaned))
+    if (!root.mkpath(cleaned)) {
+        if (root.exists() && !QFileInfo(root.absolutePath()).isWritable())
+            throw core::Error(readOnlyRootText(dataRoot));
         throw core::Error(QStringLiteral("Nepodařilo se vytvořit složku databáze „%1“.")
                               .arg(QDir::toNativeSeparators(root.filePath(cleaned))));
+    }
     return Created::Created;
+}
+
+QString CompanyList::readOnlyRootText(const QString &dataRoot)
+{
+    return QStringLiteral("Do datové složky „%1“ nelze zapisovat: složka je jen pro čtení. "
+                          "Povolte v ní zápis a spusťte program znovu.")
+        .arg(QDir::toNativeSeparators(dataRoot));
 }
 
 bool CompanyList::deleteFolder(const QString &folder)

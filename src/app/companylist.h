@@ -35,8 +35,12 @@ public:
     // Makes the folder `dataRoot` + `cleaned` with any missing parents.
     // An existing folder of that name in any letter case is left alone
     // (Exists): its settings key would be the same. Throws core::Error
-    // with a Czech text when the folder cannot be made.
+    // with a Czech text when the folder cannot be made (readOnlyRootText
+    // when the data root cannot be written).
     static Created create(const QString &dataRoot, const QString &cleaned);
+
+    // The cashier's sentence for a data root the program cannot write in.
+    static QString readOnlyRootText(const QString &dataRoot);
 
     // Deletes the files of a company folder one by one: sub-folders are
     // skipped, anything else is deleted as a file, and after the first

@@ -4,13 +4,16 @@
 #include "widgets/messageboxes.h"
 #include "app/startup.h"
 #include "app/mainwindow.h"
+#include "app/qtczechtexts.h"
 #include "core/error.h"
 #include "data/tdataeet.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QProcessEnvironment>
 #include <QTranslator>
 
+#include <clocale>
 #include <cstdio>
 #include <memory>
 
@@ -30,10 +33,31 @@ int startFailed(const core::Error &error, bool batch)
     return 1;
 }
 
+// A system without regional settings gets the Czech ones, for Qt's dates
+// and numbers and its own dialogs alike. The C library takes the user's
+// settings first: where it has no Czech locale installed, Qt's later call
+// then keeps these instead of falling back to plain ASCII.
+void useCzechWithoutRegionalSettings()
+{
+    std::setlocale(LC_ALL, "");
+    const QHash<QString, QString> czech = app::Startup::czechLocaleEnvironment(QProcessEnvironment::systemEnvironment());
+    for (auto it = czech.cbegin(); it != czech.cend(); ++it)
+        qputenv(it.key().toLatin1().constData(), it.value().toUtf8());
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // Without a display Qt would abort with an English line: say it in
+    // Czech and end.
+    const QString noDisplay = app::Startup::displayProblem(QProcessEnvironment::systemEnvironment());
+    if (!noDisplay.isEmpty()) {
+        std::fprintf(stderr, "%s\n", noDisplay.toUtf8().constData());
+        return 1;
+    }
+    useCzechWithoutRegionalSettings();
+
     widgets::Application application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     const app::CommandLine::Batch batch = app::CommandLine::batchRequest(arguments.mid(1));
@@ -50,13 +74,16 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Kasolka"));
 
     // Numbers typed in and read from files follow the user's regional
-    // settings; a system without any (the C locale) gets the Czech ones.
+    // settings; without any (see above) they are the Czech ones.
     if (QLocale::system().language() == QLocale::C)
         QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia));
-    // The windows speak Czech, so do Qt's own dialogs (file choice, print).
+    // The windows speak Czech, so do Qt's own dialogs (file choice, print,
+    // the buttons of message boxes), whatever the user's language.
     QTranslator qtTexts;
     if (qtTexts.load(QStringLiteral("qtbase_cs"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTexts);
+    app::QtCzechTexts missingQtTexts;
+    QCoreApplication::installTranslator(&missingQtTexts);
 
     try {
         app::Startup::ensureDataRoot();

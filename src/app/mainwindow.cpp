@@ -6,11 +6,14 @@
 #include "app/salesgrid.h"
 #include "app/startup.h"
 #include "app/aboutdialog.h"
+#include "app/companylist.h"
+#include "core/error.h"
 #include "widgets/windowstorage.h"
 #include "core/paths.h"
 #include "data/tdataeet.h"
 #include "sale/ui/pricelistwindow.h"
 #include "sale/ui/salewindow.h"
+#include "sale/vatrates.h"
 #include "stock/ui/stockwindow.h"
 #include "settings/userstore.h"
 
@@ -22,6 +25,8 @@
 #include <QHeaderView>
 #include <QScreen>
 #include <QUrl>
+
+#include <cstdio>
 
 static void initAppResources()
 {
@@ -69,16 +74,64 @@ void MainWindow::create()
     setWindowTitle(Startup::mainCaption());
 
     // The current company, its settings, the company list, its tables.
-    m_data.Settings.DataBase = Startup::currentCompany();
+    m_data.Settings.DataBase = startingCompany();
     m_data.LoadCompanySettings(core::Paths::dataRoot() + m_data.Settings.DataBase);
     fillCompanyBox();
     m_data.OpenCompany(m_data.Settings.DataPath);
     updatePreviewAction();
     applySaleActionStates();
+    offerTodaysVatRates();
 
     restoreLayout();
     if (m_batch.run)
         QMetaObject::invokeMethod(this, &MainWindow::runBatch, Qt::QueuedConnection);
+}
+
+QString MainWindow::startingCompany()
+{
+    const Startup::CompanyChoice choice = Startup::chooseCompany(Startup::currentCompany());
+    switch (choice.kind) {
+    case Startup::CompanyChoice::Kind::Wanted:
+        break;
+    case Startup::CompanyChoice::Kind::Other:
+        if (m_batch.run)
+            std::fprintf(stderr, "%s\n", choice.text().toUtf8().constData());
+        else
+            widgets::MessageBoxes::information(this, choice.text());
+        break;
+    case Startup::CompanyChoice::Kind::None:
+        // A batch has nobody to ask; nothing is made without asking.
+        if (m_batch.run)
+            throw core::Error(QStringLiteral("Složka firmy „%1“ neexistuje a v datové složce není žádná jiná firma.")
+                                  .arg(choice.wanted));
+        if (!widgets::MessageBoxes::question(this, choice.text()))
+            throw core::Error(QStringLiteral("Bez firmy nelze program spustit. Firmu „%1“ založí příští spuštění, "
+                                             "když s tím budete souhlasit.")
+                                  .arg(choice.company));
+        CompanyList::create(core::Paths::dataRoot(), choice.company);
+        break;
+    }
+    return choice.company;
+}
+
+void MainWindow::offerTodaysVatRates()
+{
+    if (m_batch.run)
+        return;
+    // A failing store shows its error; the company stays open as it is.
+    widgets::Application::guard([this] {
+        const QDate today = QDate::currentDate();
+        const sale::VatRateCheck check = sale::VatRateCheck::of(m_data.Settings, today, *m_data.Store);
+        if (!check.ask)
+            return;
+        sale::VatRateCheck::rememberAsked(*m_data.Store, m_data.Settings.DataBase, today);
+        if (!widgets::MessageBoxes::question(this, check.question()))
+            return;
+        check.takeRatesInForce(*m_data.Store, m_data.Settings.DataBase);
+        const QString company = m_data.Settings.DataBase;
+        m_data.LoadCompanySettings(m_data.Settings.DataPath);
+        m_data.Settings.DataBase = company;
+    }, this);
 }
 
 MainWindow::~MainWindow()
@@ -112,6 +165,12 @@ void MainWindow::connectActions()
     guarded(actHelp, &MainWindow::showHelp);
     guarded(actAbout, &MainWindow::showAbout);
     guarded(actOdeslatPrikazRadek, &MainWindow::OdeslatPrikazRadek);
+    guarded(actOdeslatTisk, &MainWindow::sendAndPrintSale);
+    // Work that is not built yet says so instead of doing nothing.
+    for (QAction *action : {actFiltr, actZrusFiltr, actToXLS, actOdeslat, actHromadneOdeslani, actOvereni, actNastaveni,
+                            actUlozeniDat, actObnovaDat, actReindex, actNovinky, actStazeni, actTisk, actPreview,
+                            actSetPrinter, miPrehledTrzeb, miNahledPrehledTrzeb})
+        connect(action, &QAction::triggered, this, [this] { widgets::MessageBoxes::notAvailable(this); });
     connect(actCenik, &QAction::triggered, this, [this] {
         widgets::Application::guard([this] {
             data::tCenikRec rec;
@@ -141,19 +200,20 @@ sale::SalePickers salePickers()
     return pickers;
 }
 
-// A sale confirmed with send-and-print: registered with EET unless
-// SendingSuspended, then printed by "Tiskarna". Both come with the EET and
-// printing work; the current sale of the data module is the one.
-void sendAndPrintSale(MainWindow &)
-{
-}
-
 } // namespace
+
+void MainWindow::sendAndPrintSale()
+{
+    // Registered with EET unless SendingSuspended, then printed by
+    // "Tiskarna": neither is built yet. Nothing is written to the sale
+    // here, so it stays editable and unprinted.
+    widgets::MessageBoxes::notAvailable(this);
+}
 
 void MainWindow::newSaleSequence()
 {
     if (sale::EditSale(this, m_data, true, salePickers()))
-        sendAndPrintSale(*this);
+        sendAndPrintSale();
 }
 
 void MainWindow::editSaleSequence()
@@ -161,15 +221,16 @@ void MainWindow::editSaleSequence()
     data::Table *sales = m_data.TableEET;
     if (!sales->isOpen() || sales->isEmpty())
         return;
-    // As actOdeslatTisk does: nothing once the sale has its FIK.
-    if (sale::EditSale(this, m_data, false, salePickers()) && actOdeslatTisk->isEnabled())
-        sendAndPrintSale(*this);
+    // actOdeslatTisk does nothing while it is disabled: once the sale has its FIK.
+    if (sale::EditSale(this, m_data, false, salePickers()))
+        actOdeslatTisk->trigger();
 }
 
 void MainWindow::OdeslatPrikazRadek()
 {
-    // Filled in together with the batch interface, which reads BatchInput,
-    // writes BatchOutput and sets ExitCode.
+    // The batch interface reads BatchInput, writes BatchOutput and sets
+    // ExitCode; until it is built the run ends as a failed one.
+    throw core::Error(QStringLiteral("Dávkové odeslání tržby ze souboru (přepínače IN: a OUT:) zatím není k dispozici."));
 }
 
 void MainWindow::applySaleActionStates()
@@ -231,9 +292,14 @@ void MainWindow::runBatch()
     // Let the window show itself fully before the batch blocks it.
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
+    // The caller of a batch reads its error on standard error.
     try {
         OdeslatPrikazRadek();
+    } catch (const core::Error &e) {
+        std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
+        ExitCode = -1;
     } catch (...) {
+        std::fprintf(stderr, "%s\n", "Dávkové odeslání skončilo neočekávanou chybou.");
         ExitCode = -1;
     }
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -106,6 +106,10 @@ public:
     // A new sale, then sending and printing; editing the current sale.
     void newSaleSequence();
     void editSaleSequence();
+    // actOdeslatTisk: the current sale registered with EET (unless
+    // SendingSuspended) and printed. Neither is built yet: it says so and
+    // writes nothing into the sale.
+    void sendAndPrintSale();
 
     // actZrus, actOdeslat, actOdeslatTisk and actZrusFiltr follow the
     // current sale; actPreview follows "Tiskarna".
@@ -141,6 +145,14 @@ private:
     void fillCompanyBox();
     void selectCompanyEntry();
     void openCompany(const QString &name);
+    // The company to open at start: the current one, or when its folder is
+    // missing the first in the company box (saying so), or "DATA" made
+    // after asking when there is none. Throws core::Error when the
+    // cashier declines or a batch finds no company.
+    QString startingCompany();
+    // A VAT payer's company with other rates than those in force today is
+    // asked, once a day, to take today's; Yes writes and reloads them.
+    void offerTodaysVatRates();
     void runBatch();
     void restoreLayout();
     void saveLayout();

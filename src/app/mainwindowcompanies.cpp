@@ -47,6 +47,7 @@ void MainWindow::openCompany(const QString &name)
     cbRazeni->setCurrentIndex(cbRazeni->findData(QStringLiteral("Datum")));
     updatePreviewAction();
     applySaleActionStates();
+    offerTodaysVatRates();
 }
 
 void MainWindow::switchCompany(const QString &name)
@@ -91,11 +92,13 @@ void MainWindow::deleteCompany()
         widgets::MessageBoxes::message(this, QStringLiteral("Musí existovat alespoň jedna databáze"));
         return;
     }
-    if (!widgets::MessageBoxes::question(this, QStringLiteral("Opravdu mám zrušit databázi? Pokud nemáte data zálohována, "
-                                                     "nebude je již možné nikdy obnovit. Mám pokračovat?")))
+    const QString name = m_data.Settings.DataBase;
+    if (!widgets::MessageBoxes::questionNoDefault(
+            this, QStringLiteral("Opravdu mám zrušit databázi „%1“? Pokud nemáte data zálohována, "
+                                 "nebude je již možné nikdy obnovit. Mám pokračovat?")
+                      .arg(name)))
         return;
 
-    const QString name = m_data.Settings.DataBase;
     m_data.CloseCompany();
     m_data.ConnectionEET.disconnect(); // the database file is closed before it is deleted
     if (!CompanyList::deleteFolder(core::Paths::companyFolder(name)))

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+
+class QProcessEnvironment;
 
 namespace kasolka::data {
 class TDataEET;
@@ -19,9 +22,43 @@ public:
     // The global key of the per-user store.
     static QString globalKey();
 
-    // On a machine where the data root does not exist yet, makes it with
-    // the default company folder "DATA", as an installer would.
+    // Why the program cannot show its windows, as a Czech sentence for the
+    // terminal; empty when it can. Checked before Qt is started, which
+    // would abort without a word a cashier understands: the platform is
+    // X11 (QT_QPA_PLATFORM unset or "xcb") and neither DISPLAY nor
+    // WAYLAND_DISPLAY names a display.
+    static QString displayProblem(const QProcessEnvironment &environment);
+
+    // Locale variables to set before Qt starts, so that a system without
+    // regional settings (the C or POSIX locale, or none) shows dates,
+    // numbers and Qt's own dialogs in Czech. Qt reads LC_ALL, then the
+    // category's variable, then LANG; only categories that end at a C
+    // locale are set. Empty when the user chose a locale.
+    static QHash<QString, QString> czechLocaleEnvironment(const QProcessEnvironment &environment);
+
+    // The first start: a data root that does not exist yet, or exists with
+    // nothing in it (made by an installer or by hand), gets the default
+    // company folder "DATA". A root with anything in it is left alone.
+    // Throws core::Error with a Czech text when the folder cannot be made,
+    // CompanyList::readOnlyRootText when the root cannot be written.
     static void ensureDataRoot();
+
+    // Which company to open when the program starts on `wanted`.
+    struct CompanyChoice
+    {
+        enum class Kind {
+            Wanted, // its folder exists: open it
+            Other,  // its folder is missing: open `company`, the first in the company box
+            None,   // no company folder at all: offer to create "DATA"
+        };
+        Kind kind = Kind::Wanted;
+        QString company; // the company to open (Wanted, Other) or to create (None)
+        QString wanted;
+
+        // What the cashier is told (Other) or asked (None).
+        QString text() const;
+    };
+    static CompanyChoice chooseCompany(const QString &wanted);
 
     // The current company: the stored "DataBase" when the store has it,
     // else "DataBase" of section "data" of the data root's "eet.ini",

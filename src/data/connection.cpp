@@ -21,7 +21,7 @@ namespace {
 // native code.
 [[noreturn]] void fail(const QSqlError &error, bool sqlite)
 {
-    throw core::Error(sqlite ? sqliteErrorText(error) : databaseErrorText(error.text(), 0));
+    throw core::Error(sqlite ? sqliteErrorText(error) : databaseErrorText(engineText(error), 0));
 }
 
 // Statements kept prepared per connection. The tables and rules run a few

@@ -46,11 +46,17 @@ QString databaseErrorText(const QString &engineText, int sqliteCode)
     return text.isEmpty() ? sentence : sentence + QStringLiteral(" (") + text + u')';
 }
 
+QString engineText(const QSqlError &error)
+{
+    const QString engine = error.databaseText().trimmed();
+    return engine.isEmpty() ? error.driverText().trimmed() : engine;
+}
+
 QString sqliteErrorText(const QSqlError &error)
 {
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok);
-    return databaseErrorText(error.text(), ok ? code : 0);
+    return databaseErrorText(engineText(error), ok ? code : 0);
 }
 
 } // namespace kasolka::data

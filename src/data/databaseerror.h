@@ -15,8 +15,14 @@ namespace kasolka::data {
 // error is not SQLite's.
 QString databaseErrorText(const QString &engineText, int sqliteCode);
 
-// The same for an error reported through Qt's SQLite driver, whose native
-// error code is SQLite's result code.
+// The engine's own words of an error reported through Qt's SQL drivers:
+// its database text, without the driver's sentence that QSqlError::text()
+// appends ("Unable to execute statement" or its translation); the
+// driver's sentence only when the engine said nothing.
+QString engineText(const QSqlError &error);
+
+// databaseErrorText for an error reported through Qt's SQLite driver, whose
+// native error code is SQLite's result code.
 QString sqliteErrorText(const QSqlError &error);
 
 } // namespace kasolka::data

@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "core/paths.h"
+#include "sale/vatrates.h"
 #include "settings/password.h"
 #include "settings/tlumoinifile.h"
 
@@ -60,6 +61,7 @@ const QString kEetSection = QStringLiteral("eet");
 const std::vector<Declaration> &declarations()
 {
     using S = CompanySettings;
+    static const sale::VatRates today = sale::vatRatesInForce(QDate::currentDate());
     static const std::vector<Declaration> table = {
         {u"CertPath"_s, &S::CertPath, InFolder{InFolder::CompanyFolder, u"EET_CA1_Playground-CZ1212121218.p12"_s}, QString(), true},
         {u"DataPath"_s, &S::DataPath, QString(), QString(), false, Source::FolderPath},
@@ -81,9 +83,10 @@ const std::vector<Declaration> &declarations()
         {u"VybratTiskarnu"_s, &S::VybratTiskarnu, false, false, false},
         {u"RekapDPH"_s, &S::RekapDPH, false, false, false},
         {u"TiskDIC"_s, &S::TiskDIC, false, false, false},
-        {u"DPHZakladni"_s, &S::DPHZakladni, 21.0, 21.0, false},
-        {u"DPHSnizena1"_s, &S::DPHSnizena1, 15.0, 15.0, false},
-        {u"DPHSnizena2"_s, &S::DPHSnizena2, 10.0, 10.0, false},
+        // The rates in force today, from the one table of the law's rates.
+        {u"DPHZakladni"_s, &S::DPHZakladni, today.zakladni, today.zakladni, false},
+        {u"DPHSnizena1"_s, &S::DPHSnizena1, today.snizena1, today.snizena1, false},
+        {u"DPHSnizena2"_s, &S::DPHSnizena2, today.snizena2, today.snizena2, false},
         {u"PristiCislo"_s, &S::PristiCislo, 1, 0, false},
         {u"OveritPodpis"_s, &S::OveritPodpis, false, false, false},
         {u"EAN"_s, &S::EAN, false, false, false},

@@ -23,6 +23,7 @@ QString titleOf(MessageBoxes::Kind kind)
     case MessageBoxes::Kind::Information:
         return QStringLiteral("Informace");
     case MessageBoxes::Kind::Question:
+    case MessageBoxes::Kind::QuestionNoDefault:
         return QStringLiteral("Potvrzení");
     case MessageBoxes::Kind::Message:
     case MessageBoxes::Kind::Input:
@@ -57,6 +58,7 @@ std::unique_ptr<QMessageBox> MessageBoxes::create(Kind kind, QWidget *parent, co
         box->setIcon(QMessageBox::Information);
         break;
     case Kind::Question:
+    case Kind::QuestionNoDefault:
         box->setIcon(QMessageBox::Question);
         break;
     case Kind::Message:
@@ -64,10 +66,10 @@ std::unique_ptr<QMessageBox> MessageBoxes::create(Kind kind, QWidget *parent, co
         box->setIcon(QMessageBox::NoIcon);
         break;
     }
-    if (kind == Kind::Question) {
+    if (kind == Kind::Question || kind == Kind::QuestionNoDefault) {
         QPushButton *yes = box->addButton(QStringLiteral("&Ano"), QMessageBox::YesRole);
         QPushButton *no = box->addButton(QStringLiteral("&Ne"), QMessageBox::NoRole);
-        box->setDefaultButton(yes);
+        box->setDefaultButton(kind == Kind::Question ? yes : no);
         box->setEscapeButton(no);
     } else {
         QPushButton *ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
@@ -104,6 +106,16 @@ bool MessageBoxes::question(QWidget *parent, const QString &text)
 void MessageBoxes::message(QWidget *parent, const QString &text)
 {
     show(Kind::Message, parent, text);
+}
+
+bool MessageBoxes::questionNoDefault(QWidget *parent, const QString &text)
+{
+    return show(Kind::QuestionNoDefault, parent, text);
+}
+
+void MessageBoxes::notAvailable(QWidget *parent)
+{
+    show(Kind::Information, parent, kNotAvailable.toString());
 }
 
 bool MessageBoxes::input(QWidget *parent, const QString &title, const QString &prompt, QString *value)

@@ -14,16 +14,25 @@ namespace kasolka::widgets {
 // error and information with "OK", a question with "Ano" and "Ne" ("Ano"
 // the default; the caller goes on only on "Ano"), and a plain message
 // titled with the application's title "Kasolka". Also the input box of
-// one line of text.
+// one line of text, a question whose default is "Ne" for steps that
+// cannot be undone, and the information on work not built yet.
 class MessageBoxes
 {
 public:
-    enum class Kind { Error, Information, Question, Message, Input };
+    enum class Kind { Error, Information, Question, QuestionNoDefault, Message, Input };
 
     static void error(QWidget *parent, const QString &text);
     static void information(QWidget *parent, const QString &text);
     static bool question(QWidget *parent, const QString &text);
     static void message(QWidget *parent, const QString &text);
+    // A question as above whose default button is "Ne": Enter pressed out
+    // of habit does not delete.
+    static bool questionNoDefault(QWidget *parent, const QString &text);
+
+    // The information kNotAvailable, shown by every menu entry and key
+    // whose work is not built yet.
+    static constexpr QStringView kNotAvailable = u"Tato funkce zatím není k dispozici.";
+    static void notAvailable(QWidget *parent);
 
     // An input box titled `title` with `prompt` above an entry holding
     // `*value`. True on "OK" with the entry's text in *value; false on

@@ -10,6 +10,8 @@
 #include "settings/userstore.h"
 #include "sale/ui/modal.h"
 #include "sale/ui/salewindow.h"
+#include "sale/vatrates.h"
+#include "stock/ui/stockwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +25,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <QWidgetAction>
+
+Q_DECLARE_METATYPE(kasolka::widgets::MessageBoxes::Kind)
 
 using namespace kasolka;
 using widgets::MessageBoxes;
@@ -107,7 +111,8 @@ private slots:
     void actionStatesFollowTheSale();
     void deletingASale_data();
     void deletingASale();
-    void questionDefaultsToYes();
+    void questionDefaults_data();
+    void questionDefaults();
     void companyBox();
     void switchingCompany();
     void creatingCompany_data();
@@ -116,6 +121,16 @@ private slots:
     void deletingFirstCompanyOpensTheSecond();
     void nextStartOpensTheLastCompany();
     void layoutIsRemembered();
+    void missingCompanyFolderAtStart_data();
+    void missingCompanyFolderAtStart();
+    void todaysVatRatesOffered_data();
+    void todaysVatRatesOffered();
+    void todaysVatRatesOfferedOnASwitch();
+    void workNotBuiltSaysSo_data();
+    void workNotBuiltSaysSo();
+    void sendAndPrintKeepsTheSaleOpen();
+    void stockReportsNotBuiltSaySo();
+    // Last: the batch quits the application's event loop.
     void batchEndsWithTheWindowsExitCode_data();
     void batchEndsWithTheWindowsExitCode();
 
@@ -533,13 +548,27 @@ void TstMainWindow::deletingASale()
     QCOMPARE(cisloAt(window->Grid->currentIndex().row()), m_data->TableEET->asString(QStringLiteral("Cislo")));
 }
 
-void TstMainWindow::questionDefaultsToYes()
+void TstMainWindow::questionDefaults_data()
 {
-    const auto box = MessageBoxes::create(MessageBoxes::Kind::Question, nullptr, QStringLiteral("?"));
+    QTest::addColumn<MessageBoxes::Kind>("kind");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QMessageBox::ButtonRole>("role");
+    QTest::newRow("question: Ano") << MessageBoxes::Kind::Question << "&Ano" << QMessageBox::YesRole;
+    QTest::newRow("question that cannot be undone: Ne")
+        << MessageBoxes::Kind::QuestionNoDefault << "&Ne" << QMessageBox::NoRole;
+}
+
+void TstMainWindow::questionDefaults()
+{
+    QFETCH(MessageBoxes::Kind, kind);
+    QFETCH(QString, button);
+    QFETCH(QMessageBox::ButtonRole, role);
+    const auto box = MessageBoxes::create(kind, nullptr, QStringLiteral("?"));
     QVERIFY(box->defaultButton());
-    QCOMPARE(box->defaultButton()->text(), QStringLiteral("&Ano"));
-    QCOMPARE(box->buttonRole(box->defaultButton()), QMessageBox::YesRole);
+    QCOMPARE(box->defaultButton()->text(), button);
+    QCOMPARE(box->buttonRole(box->defaultButton()), role);
     QCOMPARE(box->buttonRole(box->escapeButton()), QMessageBox::NoRole);
+    QCOMPARE(box->windowTitle(), QStringLiteral("Potvrzení"));
     const auto plain = MessageBoxes::create(MessageBoxes::Kind::Message, nullptr, QStringLiteral("!"));
     QCOMPARE(plain->windowTitle(), QStringLiteral("Kasolka"));
 }
@@ -638,8 +667,9 @@ void TstMainWindow::deletingFirstCompanyOpensTheSecond()
     m_answers = {true};
     window->actZrusFirmu->trigger();
     QCOMPARE(m_shown.size(), 1);
-    QCOMPARE(m_shown[0].text, QStringLiteral("Opravdu mám zrušit databázi? Pokud nemáte data zálohována, nebude je "
-                                             "již možné nikdy obnovit. Mám pokračovat?"));
+    QCOMPARE(m_shown[0].kind, MessageBoxes::Kind::QuestionNoDefault);
+    QCOMPARE(m_shown[0].text, QStringLiteral("Opravdu mám zrušit databázi „Cukrarna“? Pokud nemáte data zálohována, "
+                                             "nebude je již možné nikdy obnovit. Mám pokračovat?"));
     QVERIFY(!QDir(core::Paths::companyFolder(QStringLiteral("Cukrarna"))).exists());
     QVERIFY(!settings::UserStore::instance().keyExists(settings::companyKey(QStringLiteral("Cukrarna"))));
     QCOMPARE(window->companies(), (QStringList{"DATA", "Obchod"}));
@@ -701,29 +731,245 @@ public:
 
 void TstMainWindow::batchEndsWithTheWindowsExitCode_data()
 {
-    QTest::addColumn<bool>("fail");
+    QTest::addColumn<QString>("batchRun");
     QTest::addColumn<int>("exitCode");
-    QTest::newRow("batch sets the code") << false << 3;
-    QTest::newRow("escaping error") << true << -1;
+    QTest::newRow("batch sets the code") << "sets 3" << 3;
+    QTest::newRow("escaping error") << "throws" << -1;
+    QTest::newRow("batch not built yet") << "program's own" << -1;
 }
 
 void TstMainWindow::batchEndsWithTheWindowsExitCode()
 {
-    QFETCH(bool, fail);
+    QFETCH(QString, batchRun);
     QFETCH(int, exitCode);
 
     app::CommandLine::Batch batch;
     batch.run = true;
     batch.input = QStringLiteral("vstup.txt");
     batch.output = QStringLiteral("vystup.txt");
-    ThrowingBatch window(*m_data, batch, nullptr);
-    window.fail = fail;
-    window.show();
+    std::unique_ptr<MainWindow> window;
+    if (batchRun == QLatin1String("program's own")) {
+        window = std::make_unique<MainWindow>(*m_data, batch, nullptr);
+    } else {
+        auto throwing = std::make_unique<ThrowingBatch>(*m_data, batch, nullptr);
+        throwing->fail = batchRun == QLatin1String("throws");
+        window = std::move(throwing);
+    }
+    window->show();
     QCoreApplication::exec(); // the batch quits it
-    QCOMPARE(window.ExitCode, exitCode);
-    QCOMPARE(window.BatchInput, batch.input);
-    QCOMPARE(window.BatchOutput, batch.output);
+    QCOMPARE(window->ExitCode, exitCode);
+    QCOMPARE(window->BatchInput, batch.input);
+    QCOMPARE(window->BatchOutput, batch.output);
     QCOMPARE(m_shown.size(), 0);
+}
+
+void TstMainWindow::missingCompanyFolderAtStart_data()
+{
+    QTest::addColumn<QStringList>("folders"); // in the data root besides the stored "Zmizela"
+    QTest::addColumn<bool>("answer");         // to a question
+    QTest::addColumn<QString>("opened");      // empty: the start ends
+    QTest::addColumn<QString>("shown");       // what the cashier is told or asked
+
+    QTest::newRow("another company opens")
+        << QStringList{"Obchod", "Cukrarna"} << true << "Cukrarna"
+        << "Složka firmy „Zmizela“ v datové složce neexistuje. Otevírám firmu „Cukrarna“.";
+    QTest::newRow("BACKUP is no company, DATA made on Ano")
+        << QStringList{"BACKUP"} << true << "DATA"
+        << "Složka firmy „Zmizela“ neexistuje a v datové složce „<root>“ není žádná jiná firma. "
+           "Mám založit firmu „DATA“?";
+    QTest::newRow("Ne makes nothing and ends the start")
+        << QStringList{"BACKUP"} << false << ""
+        << "Složka firmy „Zmizela“ neexistuje a v datové složce „<root>“ není žádná jiná firma. "
+           "Mám založit firmu „DATA“?";
+}
+
+// The stored company's folder was moved or deleted by hand.
+void TstMainWindow::missingCompanyFolderAtStart()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(bool, answer);
+    QFETCH(QString, opened);
+    QFETCH(QString, shown);
+
+    const QString root = core::Paths::dataRoot();
+    QVERIFY(QDir(core::Paths::companyFolder(QStringLiteral("DATA"))).removeRecursively());
+    for (const QString &folder : folders)
+        QVERIFY(QDir().mkpath(core::Paths::companyFolder(folder)));
+    settings::UserStore::instance().writeString(app::Startup::globalKey(), QStringLiteral("DataBase"),
+                                                QStringLiteral("Zmizela"));
+    m_answers = {answer};
+
+    std::unique_ptr<MainWindow> window;
+    QString error;
+    try {
+        window = openWindow();
+    } catch (const core::Error &e) {
+        error = e.message();
+    }
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown[0].text, QString(shown).replace(QStringLiteral("<root>"), QDir::toNativeSeparators(root)));
+    QVERIFY(!QDir(core::Paths::companyFolder(QStringLiteral("Zmizela"))).exists());
+    if (opened.isEmpty()) {
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!window);
+        QVERIFY(!QDir(core::Paths::companyFolder(QStringLiteral("DATA"))).exists());
+        return;
+    }
+    QCOMPARE(error, QString());
+    QCOMPARE(m_data->Settings.DataBase, opened);
+    QCOMPARE(m_data->ConnectionEET.path(), core::Paths::companyFolder(opened));
+    QCOMPARE(window->ComboFirma->currentText(), opened);
+    // The next start opens that company without a word.
+    window->close();
+    window.reset();
+    m_shown.clear();
+    m_data = std::make_unique<data::TDataEET>();
+    const auto next = openWindow();
+    QCOMPARE(m_data->Settings.DataBase, opened);
+    QCOMPARE(m_shown.size(), 0);
+}
+
+void TstMainWindow::todaysVatRatesOffered_data()
+{
+    QTest::addColumn<bool>("payer");
+    QTest::addColumn<QList<double>>("rates"); // empty: a new company's
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QList<double>>("loaded");
+
+    const QList<double> old{21, 15, 10};
+    const QList<double> today{21, 12, 12};
+    QTest::newRow("new company: today's rates, no question") << true << QList<double>{} << true << today;
+    QTest::newRow("old rates, Ano") << true << old << true << today;
+    QTest::newRow("old rates, Ne") << true << old << false << old;
+    QTest::newRow("non-payer keeps them unasked") << false << old << true << old;
+}
+
+void TstMainWindow::todaysVatRatesOffered()
+{
+    QFETCH(bool, payer);
+    QFETCH(QList<double>, rates);
+    QFETCH(bool, answer);
+    QFETCH(QList<double>, loaded);
+
+    auto &store = settings::UserStore::instance();
+    const QString key = settings::companyKey(QStringLiteral("DATA"));
+    if (!rates.isEmpty()) {
+        {
+            const auto first = openWindow(); // fills the company's key
+        }
+        store.writeBool(key, QStringLiteral("PlatceDPH"), payer);
+        store.writeFloat(key, QStringLiteral("DPHZakladni"), rates[0]);
+        store.writeFloat(key, QStringLiteral("DPHSnizena1"), rates[1]);
+        store.writeFloat(key, QStringLiteral("DPHSnizena2"), rates[2]);
+        m_data = std::make_unique<data::TDataEET>();
+    }
+    m_answers = {answer};
+    const bool asked = payer && !rates.isEmpty();
+    {
+        const auto window = openWindow();
+        QCOMPARE(m_shown.size(), asked ? 1 : 0);
+        if (asked) {
+            QCOMPARE(m_shown[0].kind, MessageBoxes::Kind::Question);
+            QCOMPARE(m_shown[0].text,
+                     QStringLiteral("Firma má nastaveny sazby DPH 21 % / 15 % / 10 %, ale dnes platí sazby "
+                                    "21 % / 12 % / 12 %. Mám nastavit sazby 21 % / 12 % / 12 %?"));
+        }
+        const QList<double> settingsRates{m_data->Settings.DPHZakladni, m_data->Settings.DPHSnizena1,
+                                          m_data->Settings.DPHSnizena2};
+        QCOMPARE(settingsRates, loaded);
+        QCOMPARE(m_data->Settings.DataBase, QStringLiteral("DATA"));
+        QVERIFY(m_data->TableEET->isOpen());
+        QCOMPARE(store.readFloat(key, QStringLiteral("DPHSnizena2")), loaded[2]);
+    }
+    // Asked once a day: the same day's next start asks no more.
+    m_shown.clear();
+    m_data = std::make_unique<data::TDataEET>();
+    const auto again = openWindow();
+    QCOMPARE(m_shown.size(), 0);
+}
+
+void TstMainWindow::todaysVatRatesOfferedOnASwitch()
+{
+    QVERIFY(QDir().mkpath(core::Paths::companyFolder(QStringLiteral("Stara"))));
+    auto &store = settings::UserStore::instance();
+    const QString key = settings::companyKey(QStringLiteral("Stara"));
+    store.writeInteger(key, QStringLiteral("Timeout"), 5);
+    store.writeInteger(key, QStringLiteral("Provozovna"), 11);
+    store.writeFloat(key, QStringLiteral("DPHSnizena1"), 15);
+    store.writeFloat(key, QStringLiteral("DPHSnizena2"), 10);
+    const auto window = openWindow();
+    QCOMPARE(m_shown.size(), 0);
+
+    m_answers = {true};
+    const int index = window->ComboFirma->findText(QStringLiteral("Stara"));
+    emit window->ComboFirma->activated(index);
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_data->Settings.DataBase, QStringLiteral("Stara"));
+    QCOMPARE(m_data->Settings.DPHSnizena1, 12.0);
+    QCOMPARE(m_data->Settings.DPHSnizena2, 12.0);
+    QCOMPARE(m_data->Settings.Provozovna, 11);
+    QCOMPARE(m_data->ConnectionEET.path(), core::Paths::companyFolder(QStringLiteral("Stara")));
+}
+
+void TstMainWindow::workNotBuiltSaysSo_data()
+{
+    QTest::addColumn<QString>("action");
+    for (const char *name : {"actFiltr", "actToXLS", "actOdeslat", "actHromadneOdeslani", "actOvereni", "actNastaveni",
+                             "actUlozeniDat", "actObnovaDat", "actReindex", "actNovinky", "actStazeni", "actTisk",
+                             "actPreview", "actSetPrinter", "miPrehledTrzeb", "miNahledPrehledTrzeb", "actOdeslatTisk"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TstMainWindow::workNotBuiltSaysSo()
+{
+    QFETCH(QString, action);
+    seed(QStringLiteral("DATA"), kSales);
+    const auto window = openWindow();
+    auto *entry = window->findChild<QAction *>(action);
+    QVERIFY(entry);
+    entry->trigger();
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown[0].kind, MessageBoxes::Kind::Information);
+    QCOMPARE(m_shown[0].text, QStringLiteral("Tato funkce zatím není k dispozici."));
+}
+
+// F9 in the list while printing is not built: the sale is not marked as
+// printed, so it can still be edited and deleted.
+void TstMainWindow::sendAndPrintKeepsTheSaleOpen()
+{
+    seed(QStringLiteral("DATA"), kSales);
+    const auto window = openWindow();
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QCOMPARE(m_data->TableEET->asString(QStringLiteral("Cislo")), QStringLiteral("5"));
+    QTest::keyClick(window->Grid, Qt::Key_F9);
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown[0].text, QStringLiteral("Tato funkce zatím není k dispozici."));
+    QCOMPARE(m_data->TableEET->asString(QStringLiteral("BKP")), QString());
+    QVERIFY(window->actZrus->isEnabled());
+}
+
+void TstMainWindow::stockReportsNotBuiltSaySo()
+{
+    const auto window = openWindow();
+    QStringList entries;
+    kasolka::testing::onModal<stock::StockWindow>([&](stock::StockWindow *w) {
+        for (QAction *a : w->findChildren<QAction *>()) {
+            const QString name = a->objectName();
+            if (!name.startsWith(QLatin1String("mi")) && name != QLatin1String("acrExportXLS"))
+                continue;
+            m_shown.clear();
+            a->trigger();
+            if (m_shown.size() == 1 && m_shown[0].text == QStringLiteral("Tato funkce zatím není k dispozici."))
+                entries << name;
+        }
+        w->reject();
+    });
+    window->actSklad->trigger();
+    entries.sort();
+    QCOMPARE(entries, (QStringList{"acrExportXLS", "miDoplneni", "miInventura", "miNahledDoplneni", "miNahledInventura",
+                                   "miNahledPodMinimem", "miNahledPrehledKaret", "miPodMinimem", "miPrehledKaret"}));
 }
 
 QTEST_MAIN(TstMainWindow)

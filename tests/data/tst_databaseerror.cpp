@@ -3,6 +3,7 @@
 #include "data/databaseerror.h"
 
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -19,6 +20,9 @@ private slots:
 
     void texts_data();
     void texts();
+    void driverTextStaysOut_data();
+    void driverTextStaysOut();
+    void readOnlyStatementNamesTheEngineOnly();
     void fullDiskRefusesTheSale();
     void damagedFileIsNamed();
 
@@ -59,6 +63,51 @@ void TstDatabaseError::texts()
     QFETCH(QString, engine);
     QFETCH(int, code);
     QTEST(data::databaseErrorText(engine, code), "expected");
+}
+
+void TstDatabaseError::driverTextStaysOut_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("driver's English sentence")
+        << "Unable to execute statement" << "attempt to write a readonly database"
+        << "Do databáze nelze zapisovat: soubor nebo složka s daty je jen pro čtení. "
+           "(attempt to write a readonly database)";
+    QTest::newRow("driver's Czech sentence")
+        << "Příkaz se nepodařilo provést" << "attempt to write a readonly database"
+        << "Do databáze nelze zapisovat: soubor nebo složka s daty je jen pro čtení. "
+           "(attempt to write a readonly database)";
+    QTest::newRow("only the driver spoke")
+        << "Unable to fetch row" << ""
+        << "Do databáze nelze zapisovat: soubor nebo složka s daty je jen pro čtení. (Unable to fetch row)";
+}
+
+void TstDatabaseError::driverTextStaysOut()
+{
+    QFETCH(QString, driver);
+    QFETCH(QString, database);
+    const QSqlError error(driver, database, QSqlError::StatementError, QString::number(SQLITE_READONLY));
+    QTEST(data::sqliteErrorText(error), "expected");
+}
+
+// Through the connection, as a write to a read-only database reaches the
+// cashier: the Czech sentence and the engine's words, nothing after them.
+void TstDatabaseError::readOnlyStatementNamesTheEngineOnly()
+{
+    m_company.open();
+    data::Connection &c = m_company.data->ConnectionEET;
+    c.exec(QStringLiteral("PRAGMA query_only = 1"));
+    QString message;
+    try {
+        c.exec(QStringLiteral("DELETE FROM PokladnaEET"));
+    } catch (const core::Error &e) {
+        message = e.message();
+    }
+    c.exec(QStringLiteral("PRAGMA query_only = 0"));
+    QCOMPARE(message, QStringLiteral("Do databáze nelze zapisovat: soubor nebo složka s daty je jen pro čtení. "
+                                     "(attempt to write a readonly database)"));
 }
 
 // A sale that no longer fits on the disk is refused with a message the

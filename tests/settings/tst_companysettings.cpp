@@ -174,8 +174,9 @@ void TestCompanySettings::newCompanyWritesDefaults_data()
     QTest::newRow("RekapDPH") << "RekapDPH" << I << QVariant(0);
     QTest::newRow("TiskDIC") << "TiskDIC" << I << QVariant(0);
     QTest::newRow("DPHZakladni") << "DPHZakladni" << R << QVariant(21.0);
-    QTest::newRow("DPHSnizena1") << "DPHSnizena1" << R << QVariant(15.0);
-    QTest::newRow("DPHSnizena2") << "DPHSnizena2" << R << QVariant(10.0);
+    // The rates in force since 1 January 2024.
+    QTest::newRow("DPHSnizena1") << "DPHSnizena1" << R << QVariant(12.0);
+    QTest::newRow("DPHSnizena2") << "DPHSnizena2" << R << QVariant(12.0);
     QTest::newRow("PristiCislo") << "PristiCislo" << I << QVariant(1);
     QTest::newRow("OveritPodpis") << "OveritPodpis" << I << QVariant(0);
     QTest::newRow("EAN") << "EAN" << I << QVariant(0);
@@ -340,8 +341,8 @@ void TestCompanySettings::filledKeyMissingValues()
     expected.CenySDPH = true;
     expected.Zadani = true;
     expected.DPHZakladni = 21;
-    expected.DPHSnizena1 = 15;
-    expected.DPHSnizena2 = 10;
+    expected.DPHSnizena1 = 12;
+    expected.DPHSnizena2 = 12;
     QCOMPARE(dump(s), dump(expected));
     // Loading a filled key writes nothing.
     QCOMPARE(readFile(m_store->filePath()), before);
