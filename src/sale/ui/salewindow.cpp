@@ -131,6 +131,9 @@ SaleWindow::SaleWindow(data::TDataEET &dm, const SalePickers &pickers, QWidget *
 
     Grid = new ItemsGrid(dm.TablePolEET, this);
 
+    // The tabs as high as their fields and keypad need, on every tab alike;
+    // the items take the rest of the window.
+    PageControl->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *layout = new QVBoxLayout(this);
     layout->setMenuBar(MainMenu);
     layout->addWidget(PageControl);

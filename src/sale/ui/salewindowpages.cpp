@@ -12,7 +12,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -293,7 +292,7 @@ QWidget *SaleWindow::createTrzba()
 
     ColumnEdit *text = addEdit(QStringLiteral("Text"), int(K::Text), page);
     grid->addWidget(addLabel(QStringLiteral("Text"), QStringLiteral("Text"), page), 9, 0);
-    grid->addWidget(text, 9, 1, 1, 3);
+    grid->addWidget(text, 9, 1, 1, 4);
 
     btnDPH = new QPushButton(QStringLiteral("DPH (Ctrl+D)"), page);
     btnDPH->setObjectName(QStringLiteral("btnDPH"));
@@ -307,6 +306,13 @@ QWidget *SaleWindow::createTrzba()
     grid->addWidget(btnDPH, 2, 4);
     grid->addWidget(btnCenik, 3, 4);
     grid->addWidget(btnOdeslatTisk, 4, 4);
+    // The fields keep the width their amounts need; what the window has
+    // beyond goes to the right of the buttons. Without the VAT fields (a
+    // company that is not a VAT payer) the buttons then stand beside the
+    // amounts instead of the amounts stretching across the window.
+    for (int c = 0; c < 5; ++c)
+        grid->setColumnStretch(c, 0);
+    grid->setColumnStretch(5, 1);
 
     // The EET fields, read-only.
     struct EetField
@@ -371,11 +377,23 @@ QWidget *SaleWindow::createDalsi()
     ColumnEdit *cert = addEdit(QStringLiteral("SerCisloCert"), int(ColumnEdit::Kind::Text), page);
     cert->setReadOnly(true);
 
-    auto *form = new QFormLayout(page);
-    form->addRow(QStringLiteral("Odeslané XML"), memXML);
-    form->addRow(QStringLiteral("Přijaté XML"), memXMLResp);
-    form->addRow(QString(), chkOvereno);
-    form->addRow(addLabel(QStringLiteral("SerCisloCert"), QStringLiteral("Číslo certiífikátu"), page), cert);
+    // The messages take the height the tab has, and ask for none: the
+    // tabs are as high as the amounts and the keypad need, and the rest of
+    // the window is the items'.
+    for (QPlainTextEdit *m : {memXML, memXMLResp}) {
+        m->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+        m->setMinimumHeight(m->fontMetrics().lineSpacing() * 3);
+    }
+    auto *form = new QGridLayout(page);
+    form->addWidget(new QLabel(QStringLiteral("Odeslané XML"), page), 0, 0, Qt::AlignTop);
+    form->addWidget(memXML, 0, 1);
+    form->addWidget(new QLabel(QStringLiteral("Přijaté XML"), page), 1, 0, Qt::AlignTop);
+    form->addWidget(memXMLResp, 1, 1);
+    form->addWidget(chkOvereno, 2, 1);
+    form->addWidget(addLabel(QStringLiteral("SerCisloCert"), QStringLiteral("Číslo certiífikátu"), page), 3, 0);
+    form->addWidget(cert, 3, 1);
+    form->setRowStretch(0, 1);
+    form->setRowStretch(1, 1);
     return page;
 }
 
