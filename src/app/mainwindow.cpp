@@ -87,6 +87,13 @@ void MainWindow::create()
         QMetaObject::invokeMethod(this, &MainWindow::runBatch, Qt::QueuedConnection);
 }
 
+QWidget *MainWindow::boxOwner()
+{
+    // Before the window is shown its place is not known yet: a box of the
+    // start is centred on the screen instead.
+    return isVisible() ? this : nullptr;
+}
+
 QString MainWindow::startingCompany()
 {
     const Startup::CompanyChoice choice = Startup::chooseCompany(Startup::currentCompany());
@@ -97,14 +104,14 @@ QString MainWindow::startingCompany()
         if (m_batch.run)
             std::fprintf(stderr, "%s\n", choice.text().toUtf8().constData());
         else
-            widgets::MessageBoxes::information(this, choice.text());
+            widgets::MessageBoxes::information(boxOwner(), choice.text());
         break;
     case Startup::CompanyChoice::Kind::None:
         // A batch has nobody to ask; nothing is made without asking.
         if (m_batch.run)
             throw core::Error(QStringLiteral("Složka firmy „%1“ neexistuje a v datové složce není žádná jiná firma.")
                                   .arg(choice.wanted));
-        if (!widgets::MessageBoxes::question(this, choice.text()))
+        if (!widgets::MessageBoxes::question(boxOwner(), choice.text()))
             throw core::Error(QStringLiteral("Bez firmy nelze program spustit. Firmu „%1“ založí příští spuštění, "
                                              "když s tím budete souhlasit.")
                                   .arg(choice.company));
@@ -125,7 +132,7 @@ void MainWindow::offerTodaysVatRates()
         if (!check.ask)
             return;
         sale::VatRateCheck::rememberAsked(*m_data.Store, m_data.Settings.DataBase, today);
-        if (!widgets::MessageBoxes::question(this, check.question()))
+        if (!widgets::MessageBoxes::question(boxOwner(), check.question()))
             return;
         check.takeRatesInForce(*m_data.Store, m_data.Settings.DataBase);
         const QString company = m_data.Settings.DataBase;

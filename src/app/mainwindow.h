@@ -153,6 +153,7 @@ private:
     // A VAT payer's company with other rates than those in force today is
     // asked, once a day, to take today's; Yes writes and reloads them.
     void offerTodaysVatRates();
+    QWidget *boxOwner();
     void runBatch();
     void restoreLayout();
     void saveLayout();
