@@ -1,5 +1,7 @@
 #include "money.h"
 
+#include "error.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,11 +9,20 @@ namespace kasolka::core {
 
 Money Money::fromDouble(double value)
 {
+    if (const std::optional<Money> m = tryFromDouble(value))
+        return *m;
+    if (std::isnan(value))
+        throw Error(QStringLiteral("Částka není číslo."));
+    throw Error(QStringLiteral("Částka %1 je mimo rozsah, s nímž program počítá.").arg(value));
+}
+
+std::optional<Money> Money::tryFromDouble(double value)
+{
     const double scaled = value * double(kScale);
     // NaN fails the test too. Doubles near the limit are whole numbers, so
     // the rounding below cannot step over it.
     if (!(std::fabs(scaled) < 0x1p63))
-        return Money();
+        return std::nullopt;
     // nearbyint follows the default rounding mode: to nearest, ties to even.
     double ticks = std::nearbyint(scaled);
     // The product is rounded too, so a value just off a half can land on
@@ -98,6 +109,13 @@ Money Money::rounded(int decimals) const
     else if (rest <= -step / 2 && steps > INT64_MIN / step)
         --steps;
     return fromTicks(steps * step);
+}
+
+QString Money::formatDouble(double value, const QLocale &locale)
+{
+    if (const std::optional<Money> m = tryFromDouble(value))
+        return m->format(locale);
+    return locale.toString(value, 'G', 6);
 }
 
 QString Money::format(const QLocale &locale) const

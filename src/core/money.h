@@ -5,6 +5,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <optional>
 
 namespace kasolka::core {
 
@@ -31,8 +32,12 @@ public:
     // the original extended-precision currency conversion did: 0.00125 is
     // stored a little above the half and gives 0.0013; only an exact tie
     // (0.03125) goes to the even tick. NaN, infinities and values outside
-    // the range give zero.
+    // the range (about ±9.22 × 10^14) throw core::Error with a Czech text:
+    // an amount the type cannot hold is never taken as zero.
     static Money fromDouble(double value);
+    // The same without the error: nothing for NaN, infinities and values
+    // outside the range.
+    static std::optional<Money> tryFromDouble(double value);
 
     // Parses "1234,5", "1 234,50", "12.5", "-3,33". Blanks, the non-breaking
     // spaces that group thousands included, are skipped; "," or "." is the
@@ -54,6 +59,12 @@ public:
     // zero, with the separators of the given locale (Czech by default: a
     // non-breaking space and a decimal comma).
     QString format(const QLocale &locale = QLocale(QLocale::Czech, QLocale::CzechRepublic)) const;
+    // A stored double as format() shows it; one the type cannot hold (NaN,
+    // infinite, beyond the range) is shown as the number it is, "1E+15",
+    // so that a list shows the odd value instead of failing or showing 0.
+    // Never throws: for lists and bound controls.
+    static QString formatDouble(double value,
+                                const QLocale &locale = QLocale(QLocale::Czech, QLocale::CzechRepublic));
 
     constexpr Money operator-() const { return fromTicks(-m_ticks); }
     constexpr Money operator+(Money other) const { return fromTicks(m_ticks + other.m_ticks); }

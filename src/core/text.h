@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 // Text functions shared by several subsystems.
 namespace kasolka::core::text {
@@ -11,9 +12,22 @@ namespace kasolka::core::text {
 int compareNoCase(const QString &a, const QString &b);
 bool sameNoCase(const QString &a, const QString &b);
 
+// The start of `text` that fits `size` UTF-16 code units (the unit in
+// which QString and the text columns count their size), cut between two
+// characters as a reader sees them: a character outside the Basic
+// Multilingual Plane (an emoji: a surrogate pair) or a letter with its
+// combining accents is left out whole rather than split, so the result
+// may be shorter than `size`. Only a first character that alone exceeds
+// `size` (a letter with more accents than fit) is cut between its code
+// points, never inside a surrogate pair. A text within `size` comes back
+// as it is.
+QStringView cutToSize(QStringView text, qsizetype size);
+QString cutToSize(const QString &text, qsizetype size);
+
 // Fills the text up with `fill` on the left (padLeft) or the right
 // (padRight) to exactly `length` characters; a longer text is cut to its
-// first `length` characters in both cases.
+// first `length` characters in both cases, by cutToSize, and filled up
+// again where the cut left out a whole character.
 QString padLeft(const QString &text, int length, QChar fill = u' ');
 QString padRight(const QString &text, int length, QChar fill = u' ');
 

@@ -4,12 +4,25 @@
 
 namespace kasolka::data {
 
+namespace {
+
+// The price to four decimals; one the money type cannot hold is handed on
+// as stored, for the item's range check to refuse with its message.
+double price(const Table &t, const QString &column)
+{
+    const double stored = t.asFloat(column);
+    const std::optional<core::Money> m = core::Money::tryFromDouble(stored);
+    return m ? m->toDouble() : stored;
+}
+
+} // namespace
+
 tCenikRec readCenikRec(const Table &t)
 {
     tCenikRec r;
     r.Cislo = t.asString(QStringLiteral("Cislo"));
     r.Text = t.asString(QStringLiteral("Text"));
-    r.Cena = t.asMoney(QStringLiteral("Cena")).toDouble();
+    r.Cena = price(t, QStringLiteral("Cena"));
     r.Typ = t.asString(QStringLiteral("Typ"));
     r.MJ = t.asString(QStringLiteral("MJ"));
     return r;
@@ -26,7 +39,7 @@ tSkladRec readSkladRec(const Table &t)
     r.MaxMnoz = t.asFloat(QStringLiteral("MaxMnoz"));
     r.Inventura = t.asFloat(QStringLiteral("Inventura"));
     for (int i = 0; i < 5; ++i)
-        r.ProdCena[i] = t.asMoney(QStringLiteral("ProdCena%1").arg(i + 1)).toDouble();
+        r.ProdCena[i] = price(t, QStringLiteral("ProdCena%1").arg(i + 1));
     r.Typ = t.asString(QStringLiteral("Typ"));
     r.MJ = t.asString(QStringLiteral("MJ"));
     r.EAN = t.asString(QStringLiteral("EAN"));

@@ -117,8 +117,10 @@ QString Row::displayText(const QString &name) const
     switch (c.type) {
     case ColumnType::CurDouble:
     case ColumnType::Double:
+        // A list never fails on a stored amount the money type cannot
+        // hold (written by an older version): it shows the number as it is.
         if (c.displayFormat == QLatin1String("###,##0.00"))
-            return asMoney(name).format();
+            return core::Money::formatDouble(v.toDouble());
         return QString::number(v.toDouble());
     case ColumnType::TimeStamp:
         if (c.displayFormat.isEmpty())

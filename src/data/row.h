@@ -29,6 +29,7 @@ public:
     double asFloat(const QString &column) const;
     bool asBoolean(const QString &column) const;
     QDateTime asDateTime(const QString &column) const; // invalid for an empty date
+    // Throws core::Error for an amount the money type cannot hold.
     core::Money asMoney(const QString &column) const;
     QVariant key() const { return values.isEmpty() ? QVariant() : values[0]; }
 
@@ -37,7 +38,8 @@ public:
 
     // The column's value as a list shows it, by its display format:
     // "###,##0.00" amounts, "dd.mm.yyyy hh:mm:ss" times, "yes;no" texts of
-    // a boolean ("Ano;Ne" when none is given).
+    // a boolean ("Ano;Ne" when none is given). Throws only for an unknown
+    // column: an amount beyond the money type shows as its number.
     QString displayText(const QString &column) const;
 
     QVector<QVariant> values;

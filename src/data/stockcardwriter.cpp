@@ -1,6 +1,7 @@
 #include "data/stockcardwriter.h"
 
 #include "core/error.h"
+#include "core/text.h"
 #include "data/bulkstatement.h"
 #include "data/connection.h"
 #include "data/newrowdefaults.h"
@@ -90,7 +91,7 @@ int StockCardWriter::findByEan(QStringView ean)
 int StockCardWriter::insert(const NewCard &card)
 {
     const auto text = [this](int place, QStringView value) {
-        m_insert->bindText(place, value.left(def().columns[place + 1].size));
+        m_insert->bindText(place, core::text::cutToSize(value, def().columns[place + 1].size));
     };
     text(m_at.cislo, card.cislo);
     text(m_at.nazev, card.nazev);
@@ -108,7 +109,7 @@ int StockCardWriter::insert(const NewCard &card)
     m_transaction.rowsInserted(1);
     // The column is NULL when the card has no code; no code is looked for.
     if (!card.ean.isNull())
-        m_added.insert(card.ean.left(def().columns[kEan].size), key);
+        m_added.insert(core::text::cutToSize(card.ean, def().columns[kEan].size), key);
     return key;
 }
 

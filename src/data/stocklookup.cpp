@@ -7,9 +7,12 @@ namespace kasolka::data {
 
 namespace {
 
+// See readSkladRec: a price beyond the money type is handed on as stored.
 double money(const data::Query &q, const QString &column)
 {
-    return core::Money::fromDouble(q.value(column).toDouble()).toDouble();
+    const double stored = q.value(column).toDouble();
+    const std::optional<core::Money> m = core::Money::tryFromDouble(stored);
+    return m ? m->toDouble() : stored;
 }
 
 tSkladRec readCard(const data::Query &q)

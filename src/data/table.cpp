@@ -646,7 +646,7 @@ void Table::setValue(const QString &column, const QVariant &v)
             stored = v.toInt();
             break;
         case ColumnType::Char:
-            stored = v.toString().left(def.size);
+            stored = core::text::cutToSize(v.toString(), def.size);
             break;
         case ColumnType::Memo:
             stored = v.toString();

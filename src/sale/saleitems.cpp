@@ -2,12 +2,12 @@
 
 #include "core/error.h"
 #include "core/money.h"
+#include "data/salelimits.h"
 #include "data/stocklookup.h"
 #include "data/tdataeet.h"
 #include "sale/itemprice.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace kasolka::sale {
 
@@ -16,6 +16,14 @@ namespace {
 data::Table &items(data::TDataEET &dm)
 {
     return *dm.TablePolEET;
+}
+
+// A picked price the item dialog would refuse is refused before anything
+// is appended or stored.
+void checkPickedPrice(double price)
+{
+    if (!data::itemPriceInRange(price))
+        throw core::Error(data::kItemPriceOutOfRange.toString());
 }
 
 } // namespace
@@ -89,14 +97,11 @@ bool NotEnoughStock(data::TDataEET &dm, double openingQuantity)
 
 QString ItemColumnOutOfRange(const data::TDataEET &dm)
 {
-    // The largest amount a registered sale may carry.
-    constexpr double kMaxPrice = 99999999.99;
-    constexpr double kMaxQuantity = 1000000;
     const data::Table &t = *dm.TablePolEET;
-    if (std::abs(t.asFloat(QStringLiteral("Mnozstvi"))) >= kMaxQuantity)
+    if (!data::itemQuantityInRange(t.asFloat(QStringLiteral("Mnozstvi"))))
         return QStringLiteral("Mnozstvi");
     for (const QString &column : {QStringLiteral("CenaJedn"), QStringLiteral("Cena")}) {
-        if (std::abs(t.asFloat(column)) > kMaxPrice)
+        if (!data::itemPriceInRange(t.asFloat(column)))
             return column;
     }
     return QString();
@@ -106,9 +111,9 @@ void CheckItemRange(const data::TDataEET &dm)
 {
     const QString column = ItemColumnOutOfRange(dm);
     if (column == QLatin1String("Mnozstvi"))
-        throw core::Error(QStringLiteral("Množství musí být menší než 1 000 000."));
+        throw core::Error(data::kItemQuantityOutOfRange.toString());
     if (!column.isEmpty())
-        throw core::Error(QStringLiteral("Cena nesmí přesáhnout 99 999 999,99."));
+        throw core::Error(data::kItemPriceOutOfRange.toString());
 }
 
 void AppendPriceListItem(data::TDataEET &dm, const data::tCenikRec &row)
@@ -125,6 +130,8 @@ void AppendPriceListItem(data::TDataEET &dm, const data::tCenikRec &row)
 
 void AppendStockItem(data::TDataEET &dm, const data::tSkladRec &card, int level)
 {
+    const double price = card.ProdCena[std::clamp(level, 1, 5) - 1];
+    checkPickedPrice(price);
     PostSale(dm);
     data::Table &t = items(dm);
     t.append();
@@ -135,9 +142,8 @@ void AppendStockItem(data::TDataEET &dm, const data::tSkladRec &card, int level)
         t.setValue(QStringLiteral("Typ"), card.Typ);
         t.setValue(QStringLiteral("MJ"), card.MJ);
         dm.RememberedCard = card.IdSkladEET;
-        const core::Money price = core::Money::fromDouble(card.ProdCena[std::clamp(level, 1, 5) - 1]);
-        t.setMoney(QStringLiteral("CenaJedn"), price);
-        t.setMoney(QStringLiteral("Cena"), price);
+        t.setMoney(QStringLiteral("CenaJedn"), core::Money::fromDouble(price));
+        t.setMoney(QStringLiteral("Cena"), core::Money::fromDouble(price));
         t.post();
     } catch (...) {
         t.cancel();

@@ -68,8 +68,10 @@ void AppendPriceListItem(data::TDataEET &dm, const data::tCenikRec &row);
 // card (IdSkladEET, Cislo, Nazev as Text, Typ, MJ), priced at the card's
 // selling price of `level` (1 to 5: ProdCena1 to ProdCena5; others are
 // taken as the nearest level) for quantity 1, and stores it, which takes
-// one unit off the card. When storing fails nothing is stored and the
-// appended item is dropped.
+// one unit off the card. A price CheckItemRange would refuse throws its
+// error first: nothing is posted, appended or stored, so no cancel of the
+// dialog that follows can leave such an item behind. When storing fails
+// nothing is stored and the appended item is dropped.
 void AppendStockItem(data::TDataEET &dm, const data::tSkladRec &card, int level);
 
 // Deletes the current item; its quantity goes back to its card. Throws the

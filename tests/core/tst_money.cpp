@@ -1,3 +1,4 @@
+#include "core/error.h"
 #include "core/money.h"
 
 #include <QtTest>
@@ -24,6 +25,10 @@ private slots:
     void sumIsExact();
     void fromDouble_data();
     void fromDouble();
+    void fromDoubleOutOfRange_data();
+    void fromDoubleOutOfRange();
+    void formatDouble_data();
+    void formatDouble();
     void survivesDoubleColumn_data();
     void survivesDoubleColumn();
     void parse_data();
@@ -87,11 +92,7 @@ void TestMoney::fromDouble_data()
     QTest::newRow("negativeStoredBelowHalf") << -2.50005 << qint64(-25000);
     QTest::newRow("largeAmount") << 123456789012.3456 << qint64(1234567890123456);
     QTest::newRow("nearEndOfRange") << 9.0e14 << qint64(9000000000000000000);
-    QTest::newRow("beyondRange") << 1.0e15 << qint64(0);
-    QTest::newRow("negativeBeyondRange") << -1.0e15 << qint64(0);
-    QTest::newRow("notANumber") << std::numeric_limits<double>::quiet_NaN() << qint64(0);
-    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << qint64(0);
-    QTest::newRow("minusInfinity") << -std::numeric_limits<double>::infinity() << qint64(0);
+    QTest::newRow("negativeNearEndOfRange") << -9.0e14 << qint64(-9000000000000000000);
 }
 
 void TestMoney::fromDouble()
@@ -100,6 +101,61 @@ void TestMoney::fromDouble()
     QFETCH(qint64, ticks);
 
     QCOMPARE(Money::fromDouble(value).ticks(), ticks);
+    QCOMPARE(Money::tryFromDouble(value).value_or(Money::fromTicks(-42)).ticks(), ticks);
+}
+
+// An amount the type cannot hold is an error, never zero: a price of 1e15
+// must not be sold for 0,00.
+void TestMoney::fromDoubleOutOfRange_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("message");
+
+    const QString beyond = QStringLiteral("Částka %1 je mimo rozsah, s nímž program počítá.");
+    QTest::newRow("beyondRange") << 1.0e15 << beyond.arg(QStringLiteral("1e+15"));
+    QTest::newRow("negativeBeyondRange") << -1.0e15 << beyond.arg(QStringLiteral("-1e+15"));
+    QTest::newRow("justBeyondRange") << 9.3e14 << beyond.arg(QStringLiteral("9.3e+14"));
+    QTest::newRow("barCodeAsCrowns") << 8590000000000001.0 << beyond.arg(QStringLiteral("8.59e+15"));
+    QTest::newRow("largestDouble") << 1e308 << beyond.arg(QStringLiteral("1e+308"));
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << beyond.arg(QStringLiteral("inf"));
+    QTest::newRow("minusInfinity") << -std::numeric_limits<double>::infinity() << beyond.arg(QStringLiteral("-inf"));
+    QTest::newRow("notANumber") << std::numeric_limits<double>::quiet_NaN() << QStringLiteral("Částka není číslo.");
+}
+
+void TestMoney::fromDoubleOutOfRange()
+{
+    QFETCH(double, value);
+    QFETCH(QString, message);
+
+    QVERIFY(!Money::tryFromDouble(value).has_value());
+    try {
+        Money::fromDouble(value);
+        QFAIL("no error");
+    } catch (const kasolka::core::Error &e) {
+        QCOMPARE(e.message(), message);
+    }
+}
+
+// What a list shows of a stored amount: the amount, or the number itself
+// when the type cannot hold it, without an error.
+void TestMoney::formatDouble_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("amount") << 1234.5 << QStringLiteral("1\u00A0234,50");
+    QTest::newRow("nearEndOfRange") << -9.0e14 << QStringLiteral("-900\u00A0000\u00A0000\u00A0000\u00A0000,00");
+    QTest::newRow("beyondRange") << 1.0e15 << QStringLiteral("1E+15");
+    QTest::newRow("largestDouble") << -1e308 << QStringLiteral("-1E+308");
+    QTest::newRow("notANumber") << std::numeric_limits<double>::quiet_NaN() << QStringLiteral("NAN");
+}
+
+void TestMoney::formatDouble()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+
+    QCOMPARE(Money::formatDouble(value), text);
 }
 
 // Amounts are stored in double columns and read back: that must give the

@@ -13,6 +13,8 @@ private slots:
     void compareNoCase();
     void pad_data();
     void pad();
+    void cutToSize_data();
+    void cutToSize();
     void split_data();
     void split();
 };
@@ -66,6 +68,49 @@ void TestText::pad_data()
                                  << QStringLiteral("abcd") << QStringLiteral("abcd");
     QTest::newRow("zeroLength") << QStringLiteral("abc") << 0 << QChar(u' ') << QString() << QString();
     QTest::newRow("negativeLength") << QStringLiteral("abc") << -1 << QChar(u' ') << QString() << QString();
+    // A character that would be cut in two is left out and its place filled.
+    QTest::newRow("cutBeforeEmoji") << QStringLiteral("ab\U0001F600") << 3 << QChar(u' ')
+                                    << QStringLiteral(" ab") << QStringLiteral("ab ");
+}
+
+// Cutting to a column's size keeps whole characters: half of a surrogate
+// pair is no text (SQLite stores it as bytes no UTF-8 reader accepts), and
+// an accent without its letter is not the letter.
+void TestText::cutToSize_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("cut");
+
+    const QString x29(29, u'x');
+    QTest::newRow("within") << QStringLiteral("abc") << 5 << QStringLiteral("abc");
+    QTest::newRow("exact") << QStringLiteral("abc") << 3 << QStringLiteral("abc");
+    QTest::newRow("plain") << QStringLiteral("abcdef") << 4 << QStringLiteral("abcd");
+    QTest::newRow("czechLetters") << QStringLiteral("Žluťoučký kůň") << 5 << QStringLiteral("Žluťo");
+    QTest::newRow("emojiAcrossTheEnd") << x29 + QStringLiteral("\U0001F600") << 30 << x29;
+    QTest::newRow("emojiAcrossTheEndOfALongerText") << x29 + QStringLiteral("\U0001F600yz") << 30 << x29;
+    QTest::newRow("emojiWithin") << QStringLiteral("ab\U0001F600c") << 4 << QStringLiteral("ab\U0001F600");
+    QTest::newRow("accentAfterTheEnd") << QStringLiteral("Me\u0301dlo") << 2 << QStringLiteral("M");
+    QTest::newRow("accentWithin") << QStringLiteral("Me\u0301dlo") << 3 << QStringLiteral("Me\u0301");
+    QTest::newRow("flagAcrossTheEnd") << QStringLiteral("ab\U0001F1E8\U0001F1FF") << 5 << QStringLiteral("ab");
+    QTest::newRow("skinToneAcrossTheEnd") << QStringLiteral("a\U0001F44D\U0001F3FD") << 4 << QStringLiteral("a");
+    QTest::newRow("firstCharacterLongerThanTheSize")
+        << QStringLiteral("a") + QString(40, QChar(0x0301)) << 30 << QStringLiteral("a") + QString(29, QChar(0x0301));
+    QTest::newRow("firstEmojiLongerThanTheSize") << QStringLiteral("\U0001F600") << 1 << QString();
+    QTest::newRow("zeroSize") << QStringLiteral("abc") << 0 << QString();
+    QTest::newRow("emptyText") << QString() << 3 << QString();
+}
+
+void TestText::cutToSize()
+{
+    QFETCH(QString, text);
+    QFETCH(int, size);
+    QFETCH(QString, cut);
+
+    QCOMPARE(text::cutToSize(text, size), cut);
+    QCOMPARE(text::cutToSize(QStringView(text), size).toString(), cut);
+    // What is kept converts to UTF-8 and back unchanged.
+    QCOMPARE(QString::fromUtf8(cut.toUtf8()), cut);
 }
 
 void TestText::pad()

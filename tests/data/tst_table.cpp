@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -70,6 +71,8 @@ private slots:
     void emptyTable();
     void appendPostCancel();
     void textIsCutAndDatesKeepMilliseconds();
+    void textIsCutAtWholeCharacters_data();
+    void textIsCutAtWholeCharacters();
     void storedTimeText_data();
     void storedTimeText();
     void failingRuleWritesNothingAndKeepsTheRow_data();
@@ -218,6 +221,35 @@ void TstTable::textIsCutAndDatesKeepMilliseconds()
     m_table->setIndexName(QStringLiteral("Datum"));
     m_table->first();
     QCOMPARE(m_table->asString(QStringLiteral("Cislo")), QStringLiteral("x"));
+}
+
+// A text cut to its column never ends in half a character: half of a
+// surrogate pair is stored by SQLite as bytes (ED A0 BD) that no UTF-8
+// reader accepts.
+void TstTable::textIsCutAtWholeCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("emojiAcrossTheEnd") << QStringLiteral("abcd\U0001F600") << QStringLiteral("abcd");
+    QTest::newRow("emojiWithin") << QStringLiteral("ab\U0001F600cd") << QStringLiteral("ab\U0001F600c");
+    QTest::newRow("accentAfterTheEnd") << QStringLiteral("abcde\u0301") << QStringLiteral("abcd");
+}
+
+void TstTable::textIsCutAtWholeCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, stored);
+
+    add(text);
+    QCOMPARE(m_table->asString(QStringLiteral("Cislo")), stored);
+    QSqlQuery q = m_conn->exec(QStringLiteral("SELECT hex(Cislo) FROM Kus"));
+    QVERIFY(q.next());
+    const QByteArray bytes = QByteArray::fromHex(q.value(0).toByteArray());
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString read = utf8(bytes);
+    QVERIFY2(!utf8.hasError(), bytes.toHex(' ').constData());
+    QCOMPARE(read, stored);
 }
 
 void TstTable::storedTimeText_data()

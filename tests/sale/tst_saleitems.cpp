@@ -36,6 +36,8 @@ private slots:
     void deletingAnItemReturnsItsStock();
     void deletingWithoutItemsFails();
     void failedStockItemLeavesNothing();
+    void pickedCardOutOfRange_data();
+    void pickedCardOutOfRange();
 
 private:
     data::TDataEET &dm() { return *m_company->dm; }
@@ -343,6 +345,50 @@ void TstSaleItems::failedStockItemLeavesNothing()
     QVERIFY(!dm().TablePolEET->isEditing());
     QCOMPARE(itemCount(), 0);
     QCOMPARE(m_company->naSkl(card), 10.0);
+}
+
+// A card whose price the item dialog would refuse is refused when it is
+// picked, before anything is stored: the dialog's Storno that follows a
+// pick could not take back a stored item of such a price.
+void TstSaleItems::pickedCardOutOfRange_data()
+{
+    QTest::addColumn<QList<double>>("prices");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("billion") << QList<double>{1e9, 20, 30, 40, 50} << 1 << true;
+    QTest::newRow("refund of a billion") << QList<double>{10, -1e9, 30, 40, 50} << 2 << true;
+    QTest::newRow("beyond the money type") << QList<double>{10, 20, 30, 40, 1e15} << 5 << true;
+    QTest::newRow("just beyond the largest price") << QList<double>{10, 20, 100000000, 40, 50} << 3 << true;
+    QTest::newRow("largest price") << QList<double>{99999999.99, 20, 30, 40, 50} << 1 << false;
+    QTest::newRow("another level beyond") << QList<double>{1e9, 20, 30, 40, 50} << 2 << false;
+}
+
+void TstSaleItems::pickedCardOutOfRange()
+{
+    QFETCH(QList<double>, prices);
+    QFETCH(int, level);
+    QFETCH(bool, refused);
+    const int card = m_company->addCard(QStringLiteral("K1"), 10, QStringLiteral("A Základní sazba"), QString(), prices);
+    const data::tSkladRec rec = data::readSkladRec(*dm().TableSkladEET);
+
+    QString message;
+    try {
+        sale::AppendStockItem(dm(), rec, level);
+    } catch (const core::Error &e) {
+        message = e.message();
+    }
+    QCOMPARE(message, refused ? QStringLiteral("Cena nesmí přesáhnout 99 999 999,99.") : QString());
+    QCOMPARE(itemCount(), refused ? 0 : 1);
+    QCOMPARE(m_company->naSkl(card), refused ? 10.0 : 9.0);
+    if (refused) {
+        QVERIFY(!dm().TablePolEET->isEditing());
+        QCOMPARE(m_company->storedRows(QStringLiteral("PokladnaEET")), 0);
+        // The dialog is not shown after a refused pick; were it cancelled
+        // anyway, there is nothing to take back.
+        sale::FinishSaleItem(dm(), false);
+        QCOMPARE(itemCount(), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstSaleItems)
