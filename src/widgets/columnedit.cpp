@@ -68,7 +68,7 @@ void ColumnEdit::load()
             text = m_table->asString(m_column);
             break;
         case Kind::Money:
-            text = m_table->asMoney(m_column).format();
+            text = core::Money::formatDouble(m_table->asFloat(m_column));
             break;
         case Kind::Number:
             text = m_table->isNull(m_column) ? QString() : czech().toString(m_table->asFloat(m_column), 'g', 15);

@@ -62,8 +62,11 @@ bool NumberEdit::parse(const QString &text, Kind kind, double *result)
 QString NumberEdit::format(double v, Kind kind)
 {
     const QLocale czech(QLocale::Czech, QLocale::CzechRepublic);
-    if (kind == Kind::Money) {
-        const core::Money m = core::Money::fromDouble(v);
+    // An amount beyond the money type (stored by an older version) shows
+    // as the number it is, for the user to correct.
+    const std::optional<core::Money> money = kind == Kind::Money ? core::Money::tryFromDouble(v) : std::nullopt;
+    if (money) {
+        const core::Money m = *money;
         // Two decimals, more only where the amount has them.
         const int decimals = m.rounded(2) == m ? 2 : 4;
         QString s = czech.toString(m.toDouble(), 'f', decimals);

@@ -63,11 +63,11 @@ QVariant MovementModel::data(const QModelIndex &index, int role) const
     case Operace:
         return m.Operace;
     case Mnozstvi:
-        return core::Money::fromDouble(m.Mnozstvi).format();
+        return core::Money::formatDouble(m.Mnozstvi);
     case MJ:
         return m.MJ;
     case Cena:
-        return core::Money::fromDouble(m.Cena).format();
+        return core::Money::formatDouble(m.Cena);
     default:
         return QVariant();
     }
