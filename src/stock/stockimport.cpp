@@ -1,6 +1,7 @@
 #include "stock/stockimport.h"
 
 #include "core/error.h"
+#include "core/text.h"
 #include "data/schema.h"
 #include "data/stockcardwriter.h"
 #include "data/tdataeet.h"
@@ -35,16 +36,125 @@ QByteArray readFile(const QString &fileName)
     return bytes;
 }
 
-// The lines of the file's bytes, each decoded on its own: UTF-8 when the
-// whole file is valid UTF-8 (a byte order mark is dropped), otherwise
-// Windows-1250. A line ends at LF, CR LF or a lone CR; no byte of a line
-// break occurs inside a character of either encoding.
+// The length of the valid UTF-8 sequence that starts at p[0] (1 for an
+// ASCII byte), or 0 when no valid sequence starts there: a continuation
+// byte out of place, a lead byte without its continuations, an overlong
+// form, a surrogate or a code point past U+10FFFF.
+int utf8SequenceAt(const uchar *p, qsizetype left)
+{
+    const uchar b = p[0];
+    if (b < 0x80)
+        return 1;
+    int length = 0;
+    uchar low = 0x80;
+    uchar high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        low = b == 0xE0 ? 0xA0 : 0x80;
+        high = b == 0xED ? 0x9F : 0xBF;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        low = b == 0xF0 ? 0x90 : 0x80;
+        high = b == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (left < length || p[1] < low || p[1] > high)
+        return 0;
+    for (int k = 2; k < length; ++k) {
+        if (p[k] < 0x80 || p[k] > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
+// How the file is decoded: UTF-8 or Windows-1250, the code page of files
+// that other shop programs write; a file that is neither is refused.
+//
+// Valid UTF-8 is UTF-8. Otherwise the file is Windows-1250, unless it is a
+// UTF-8 file with some bytes damaged, which must not be read as
+// Windows-1250 ("Mýdlo" would be stored as "MĂ˝dlo"). A Windows-1250 text
+// forms a valid multi-byte UTF-8 sequence only by chance, and then one of
+// characters no Czech text holds: a capital with an accent right before
+// Š, Ť, Ž, a quote or a dash ("MÍŠA", "RŮŽE") reads as a combining accent,
+// a Cyrillic or an Arabic letter (U+0180 to U+07FF). So a sequence tells
+// of UTF-8 when it
+// - is a character up to U+017F (Czech and Slovak letters, the no-break
+//   space, "°", "§"): in Windows-1250 that takes one of the rare capitals
+//   Â, Ă, Ä, Ĺ before such a byte;
+// - is three or four bytes long (typographic quotes and dashes, "€", an
+//   emoji, the byte order mark): in Windows-1250 a small letter with an
+//   accent before two of those bytes;
+// - directly follows another multi-byte sequence (a word in Cyrillic or
+//   Greek): in Windows-1250 two such chance pairs in a row.
+// A file with bytes that are not UTF-8 and at least one such sequence is
+// damaged UTF-8: StockImportError names the line and field of the first
+// bad byte, and nothing is stored. Without any, it is Windows-1250.
+bool decodesAsUtf8(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    qsizetype firstBad = -1;
+    bool utf8Evidence = false;
+    bool afterSequence = false;
+    for (qsizetype i = 0; i < size;) {
+        if (p[i] < 0x80) {
+            afterSequence = false;
+            ++i;
+            continue;
+        }
+        const int length = utf8SequenceAt(p + i, size - i);
+        if (length == 0) {
+            if (firstBad < 0)
+                firstBad = i;
+            afterSequence = false;
+            ++i;
+        } else {
+            utf8Evidence = utf8Evidence || length > 2 || p[i] <= 0xC5 || afterSequence;
+            afterSequence = true;
+            i += length;
+        }
+        if (firstBad >= 0 && utf8Evidence)
+            break;
+    }
+    if (firstBad < 0)
+        return true;
+    if (!utf8Evidence)
+        return false;
+
+    // Lines and fields are counted as Lines and StockLine count them.
+    qint64 line = 1;
+    qsizetype lineStart = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    for (qsizetype i = lineStart; i < firstBad; ++i) {
+        if (p[i] == '\n' || (p[i] == '\r' && p[i + 1] != '\n')) {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    int field = 1;
+    for (qsizetype i = lineStart; i < firstBad; ++i) {
+        if (p[i] == ';' && i > lineStart && p[i - 1] != ';')
+            ++field;
+    }
+    throw StockImportError(line, field,
+                           StockLine::place(line, field)
+                               + QStringLiteral(": bajt 0x%1 není platný znak UTF-8, v němž je zapsán zbytek souboru. "
+                                                "Opravte ho v souboru a načtěte soubor znovu. Nic nebylo uloženo.")
+                                     .arg(QString::number(p[firstBad], 16).toUpper()));
+}
+
+// The lines of the file's bytes, each decoded on its own, in UTF-8 (a
+// byte order mark is dropped) or in Windows-1250. A line ends at LF,
+// CR LF or a lone CR; no byte of a line break occurs inside a character
+// of either encoding.
 class Lines
 {
 public:
-    explicit Lines(const QByteArray &bytes)
+    Lines(const QByteArray &bytes, bool utf8)
         : m_bytes(bytes)
-        , m_utf8(settings::isValidUtf8(bytes))
+        , m_utf8(utf8)
     {
         if (m_utf8 && m_bytes.startsWith("\xEF\xBB\xBF"))
             m_pos = 3;
@@ -108,7 +218,7 @@ int storeRecord(const StockLine &line, StockImport::Mode mode, StockCardWriter &
     // is what a later run must look for too, or every run would add the
     // card again.
     static const int eanSize = data::schema::skladEET().columns[data::schema::skladEET().columnIndex(QStringLiteral("EAN"))].size;
-    const QStringView ean = line.view(StockField::EAN).left(eanSize);
+    const QStringView ean = core::text::cutToSize(line.view(StockField::EAN), eanSize);
     const int found = writer.findByEan(ean);
     if (found == 0) {
         StockCardWriter::NewCard card;
@@ -118,11 +228,11 @@ int storeRecord(const StockLine &line, StockImport::Mode mode, StockCardWriter &
         card.nazev = line.view(StockField::Nazev);
         card.mj = line.view(StockField::MJ);
         for (int i = 0; i < 5; ++i)
-            card.prices[i] = line.real(StockField(int(StockField::ProdCena1) + i));
+            card.prices[i] = line.price(StockField(int(StockField::ProdCena1) + i));
         card.typ = classes.label(line.integer(StockField::Typ));
-        card.naSkl = line.real(StockField::NaSkl);
-        card.minMnoz = line.real(StockField::MinMnoz);
-        card.maxMnoz = line.real(StockField::MaxMnoz);
+        card.naSkl = line.quantity(StockField::NaSkl);
+        card.minMnoz = line.quantity(StockField::MinMnoz);
+        card.maxMnoz = line.quantity(StockField::MaxMnoz);
         const int key = writer.insert(card);
         ++result.added;
         return key;
@@ -131,10 +241,10 @@ int storeRecord(const StockLine &line, StockImport::Mode mode, StockCardWriter &
         ++result.skipped;
         return found;
     }
-    const double quantity = line.real(StockField::NaSkl);
+    const double quantity = line.quantity(StockField::NaSkl);
     std::array<double, 5> prices{};
     for (int i = 0; i < 5; ++i)
-        prices[i] = line.real(StockField(int(StockField::ProdCena1) + i));
+        prices[i] = line.price(StockField(int(StockField::ProdCena1) + i));
     writer.addStockAndSetPrices(found, quantity, prices);
     ++result.updated;
     return found;
@@ -150,6 +260,7 @@ StockImport::StockImport(data::TDataEET &data)
 StockImport::Result StockImport::run(const QString &fileName, Mode mode, const ProgressCallback &progress)
 {
     const QByteArray bytes = readFile(fileName);
+    const bool utf8 = decodesAsUtf8(bytes);
 
     data::Table &cards = *m_data.TableSkladEET;
     // A card being edited is stored first, as moving the table would.
@@ -170,7 +281,7 @@ StockImport::Result StockImport::run(const QString &fileName, Mode mode, const P
     Result result;
     int lastKey = 0;
 
-    Lines lines(bytes);
+    Lines lines(bytes, utf8);
     while (!lines.atEnd()) {
         const QString text = lines.next();
         line.setLine(++result.lines, text);

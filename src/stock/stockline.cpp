@@ -1,5 +1,6 @@
 #include "stock/stockline.h"
 
+#include "data/salelimits.h"
 #include "stock/stockimporterror.h"
 
 #include <charconv>
@@ -119,7 +120,16 @@ bool StockLine::isBlank() const
 QStringView StockLine::view(StockField f) const
 {
     const int i = int(f) - 1;
-    return i < m_count ? m_fields[i] : QStringView();
+    if (i >= m_count)
+        return QStringView();
+    // C0 and C1 controls: nothing a name, a code or a number holds, and
+    // what a file of another program's binary data or a damaged file shows.
+    for (const QChar c : m_fields[i]) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t') || (u >= 0x7F && u <= 0x9F))
+            fail(f, QStringLiteral("obsahuje nepovolený řídicí znak (kód %1).").arg(int(u)));
+    }
+    return m_fields[i];
 }
 
 QString StockLine::text(StockField f) const
@@ -143,6 +153,22 @@ int StockLine::integer(StockField f) const
     const int value = t.trimmed().toInt(&ok, 10);
     if (!ok)
         fail(f, t.isEmpty() ? QString() : QStringLiteral("„%1“ není celé číslo.").arg(t));
+    return value;
+}
+
+double StockLine::price(StockField f) const
+{
+    const double value = real(f);
+    if (!data::itemPriceInRange(value))
+        fail(f, QStringLiteral("„%1“ je mimo rozsah. %2").arg(view(f), data::kItemPriceOutOfRange));
+    return value;
+}
+
+double StockLine::quantity(StockField f) const
+{
+    const double value = real(f);
+    if (!data::itemQuantityInRange(value))
+        fail(f, QStringLiteral("„%1“ je mimo rozsah. %2").arg(view(f), data::kItemQuantityOutOfRange));
     return value;
 }
 
@@ -181,10 +207,17 @@ QString StockLine::fieldName(StockField field)
     return QString();
 }
 
+QString StockLine::place(qint64 line, int field)
+{
+    const QString where = QStringLiteral("Řádek %1, pole %2").arg(line).arg(field);
+    const QString name = fieldName(StockField(field));
+    return name.isEmpty() ? where : where + QStringLiteral(" (%1)").arg(name);
+}
+
 // An empty reason means the field is missing.
 void StockLine::fail(StockField field, const QString &reason) const
 {
-    const QString where = QStringLiteral("Řádek %1, pole %2 (%3)").arg(m_number).arg(int(field)).arg(fieldName(field));
+    const QString where = place(m_number, int(field));
     throw StockImportError(m_number, int(field),
                            reason.isEmpty() ? where + QStringLiteral(" chybí.") : where + QStringLiteral(": ") + reason);
 }

@@ -31,9 +31,12 @@ inline constexpr int kStockFieldCount = 13;
 // do not count, so a run of separators is one and an empty field moves the
 // later ones forward. A missing field reads as an empty text.
 //
-// Reading a number that is not one throws StockImportError naming the line,
-// the field and its text; the conversions run in the order they are asked
-// for, so the first faulty field of that order stops the line.
+// Reading a number that is not one, a price or quantity beyond the limits
+// of a sale's item (data/salelimits.h), or any field that holds a control
+// character other than tab (a NUL byte, an undefined byte of the code
+// page) throws StockImportError naming the line, the field and what is
+// wrong; the reads run in the order they are asked for, so the first
+// faulty field of that order stops the line.
 class StockLine
 {
 public:
@@ -54,6 +57,11 @@ public:
     QStringView view(StockField field) const;
     double real(StockField field) const;
     int integer(StockField field) const;
+    // A real number within an item's price limit (data::itemPriceInRange).
+    double price(StockField field) const;
+    // A real number within an item's quantity limit
+    // (data::itemQuantityInRange).
+    double quantity(StockField field) const;
 
     // A real number as the import reads it: the locale's decimal separator,
     // no thousands separators, an optional exponent, blanks around ignored.
@@ -64,8 +72,11 @@ public:
     // *value alone for anything else.
     static bool parseReal(QStringView text, const QLocale &locale, double *value);
 
-    // The field's name in the error messages ("max. množství").
+    // The field's name in the error messages ("max. množství"); empty for
+    // a number past the last field.
     static QString fieldName(StockField field);
+    // Where an error message points: "Řádek 3, pole 13 (max. množství)".
+    static QString place(qint64 line, int field);
 
 private:
     [[noreturn]] void fail(StockField field, const QString &reason) const;

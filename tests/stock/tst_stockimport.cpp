@@ -4,10 +4,12 @@
 #include "settings/userstore.h"
 #include "stock/stockimport.h"
 #include "stock/stockimporterror.h"
+#include "stock/stockline.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,6 +66,9 @@ private slots:
     void faultyLineStops();
     void encodings_data();
     void encodings();
+    void damagedUtf8IsReported_data();
+    void damagedUtf8IsReported();
+    void cutNameStaysValidUtf8();
     void lineBreaks_data();
     void lineBreaks();
     void fileThatCannotBeRead_data();
@@ -178,6 +183,12 @@ void TstStockImport::newCardFromLine_data()
     QTest::newRow("bar code longer than its column is cut, and found by what is stored")
         << "85940012345678;A1;Mýdlo;ks;1;2;3;4;5;0;1;0;2" << "8594001234567"
         << "8594001234567|A1|Mýdlo|ks|1 2 3 4 5|A Základní sazba|1|0|2|0";
+    QTest::newRow("a tab is kept in a name")
+        << "8594001234567;A1;Mýdlo\tbílé;ks;1;2;3;4;5;0;1;0;2" << "8594001234567"
+        << "8594001234567|A1|Mýdlo\tbílé|ks|1 2 3 4 5|A Základní sazba|1|0|2|0";
+    QTest::newRow("a name cut before an emoji that would be split")
+        << QStringLiteral("8594001234567;A1;Mýdlo s vůní levandule a medu \U0001F41D;ks;1;2;3;4;5;0;1;0;2")
+        << "8594001234567" << "8594001234567|A1|Mýdlo s vůní levandule a medu |ks|1 2 3 4 5|A Základní sazba|1|0|2|0";
     QTest::newRow("fields after the 13th are not read")
         << kMydlo + ";xyz;;;1" << "8594001234567" << "8594001234567|A1|Mýdlo|ks|10 11 12 13 14|A Základní sazba|5|1|20|0";
 }
@@ -330,6 +341,42 @@ void TstStockImport::faultyLineStops_data()
     QTest::newRow("blank lines count")
         << Mode::Import << QStringList{good2, "", "3;K3;Mýdlo;ks;1;1;1;1;1;0;1;0"} << qint64(3) << 13
         << "Řádek 3, pole 13 (max. množství) chybí." + kept << QStringList{"1", "2"};
+    const QString price = QStringLiteral(" je mimo rozsah. Cena nesmí přesáhnout 99 999 999,99.");
+    const QString quantity = QStringLiteral(" je mimo rozsah. Množství musí být menší než 1 000 000.");
+    QTest::newRow("bar code in the price column")
+        << Mode::Import << QStringList{"3;K3;Mýdlo;ks;8590000000001;1;1;1;1;0;1;0;0", good2} << qint64(1) << 5
+        << "Řádek 1, pole 5 (prodejní cena 1): „8590000000001“" + price + " Nic nebylo uloženo." << QStringList{"1"};
+    QTest::newRow("largest double as a price")
+        << Mode::Import << QStringList{good2, "3;K3;Mýdlo;ks;1;1e308;1;1;1;0;1;0;0"} << qint64(2) << 6
+        << "Řádek 2, pole 6 (prodejní cena 2): „1e308“" + price + kept << QStringList{"1", "2"};
+    QTest::newRow("price a heller beyond")
+        << Mode::Import << QStringList{good2, "3;K3;Mýdlo;ks;1;1;1;1;-100000000;0;1;0;0"} << qint64(2) << 9
+        << "Řádek 2, pole 9 (prodejní cena 5): „-100000000“" + price + kept << QStringList{"1", "2"};
+    QTest::newRow("a million in stock")
+        << Mode::Import << QStringList{good2, "3;K3;Mýdlo;ks;1;1;1;1;1;0;1000000;0;0"} << qint64(2) << 11
+        << "Řádek 2, pole 11 (množství): „1000000“" + quantity + kept << QStringList{"1", "2"};
+    QTest::newRow("bar code as the maximum")
+        << Mode::Import << QStringList{good2, "3;K3;Mýdlo;ks;1;1;1;1;1;0;1;0;8594001234567"} << qint64(2) << 13
+        << "Řádek 2, pole 13 (max. množství): „8594001234567“" + quantity + kept << QStringList{"1", "2"};
+    QTest::newRow("update: quantity beyond")
+        << Mode::Update << QStringList{good2, "1;K1;Mýdlo;ks;1;1;1;1;1;0;-1e6"} << qint64(2) << 11
+        << "Řádek 2, pole 11 (množství): „-1e6“" + quantity + kept << QStringList{"1", "2"};
+    QTest::newRow("update: price beyond")
+        << Mode::Update << QStringList{"1;K1;Mýdlo;ks;1;1e9;1;1;1;0;1"} << qint64(1) << 6
+        << "Řádek 1, pole 6 (prodejní cena 2): „1e9“" + price + " Nic nebylo uloženo." << QStringList{"1"};
+    const QString control = QStringLiteral(": obsahuje nepovolený řídicí znak (kód %1).");
+    QTest::newRow("NUL in a bar code")
+        << Mode::Import << QStringList{good2, QStringLiteral("859400\0001234567;K3;Mýdlo;ks;1;1;1;1;1;0;1;0;0")}
+        << qint64(2) << 1 << "Řádek 2, pole 1 (čárový kód)" + control.arg(0) + kept << QStringList{"1", "2"};
+    QTest::newRow("NUL in a name")
+        << Mode::Import << QStringList{QStringLiteral("3;K3;Mý\0dlo;ks;1;1;1;1;1;0;1;0;0")} << qint64(1) << 3
+        << "Řádek 1, pole 3 (název)" + control.arg(0) + " Nic nebylo uloženo." << QStringList{"1"};
+    QTest::newRow("escape in a unit")
+        << Mode::Import << QStringList{good2, QStringLiteral("3;K3;Mýdlo;k\x1Bs;1;1;1;1;1;0;1;0;0")} << qint64(2) << 4
+        << "Řádek 2, pole 4 (jednotka)" + control.arg(27) + kept << QStringList{"1", "2"};
+    QTest::newRow("C1 control in a number")
+        << Mode::Import << QStringList{good2, QStringLiteral("3;K3;Mýdlo;ks;1;1;1;1;1;0;1\u0085;0;0")} << qint64(2) << 11
+        << "Řádek 2, pole 11 (množství)" + control.arg(133) + kept << QStringList{"1", "2"};
     QTest::newRow("the first line")
         << Mode::Import << QStringList{"3;K3;Mýdlo;ks;1", good2} << qint64(1) << 6
         << QStringLiteral("Řádek 1, pole 6 (prodejní cena 2) chybí. Nic nebylo uloženo.") << QStringList{"1"};
@@ -378,6 +425,10 @@ void TstStockImport::encodings_data()
         ascii += "1" + QByteArray::number(i) + ";K;Zbozi;ks;1;1;1;1;1;0;1;0;0\r\n";
 
     QTest::newRow("windows-1250") << head + name1250 + tail << name;
+    // Í before Š and Ů before Ž are valid UTF-8 pairs by chance (U+034A,
+    // U+064E): characters no Czech text holds, so still Windows-1250.
+    QTest::newRow("windows-1250 capitals that pair as UTF-8")
+        << head + QByteArray("P\xCD\x8A\x8D" "ALA R\xD9\x8E" "E") + tail << QStringLiteral("PÍŠŤALA RŮŽE");
     QTest::newRow("utf-8") << head + name.toUtf8() + tail << name;
     QTest::newRow("utf-8 with byte order mark") << "\xEF\xBB\xBF" + head + name.toUtf8() + tail << name;
     QTest::newRow("windows-1250, letters late in a long file") << ascii + head + name1250 + tail << name;
@@ -398,6 +449,71 @@ void TstStockImport::encodings()
     run(bytes);
     QVERIFY(m_data->TableSkladEET->locate(QStringLiteral("EAN"), QStringLiteral("8594001234567")));
     QCOMPARE(m_data->TableSkladEET->asString(QStringLiteral("Nazev")), nazev);
+}
+
+// A UTF-8 file with a few bytes that are not UTF-8 is neither read as
+// Windows-1250 (every Czech letter of it garbled) nor stored in part: the
+// first bad byte is named by its line and field.
+void TstStockImport::damagedUtf8IsReported_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("line");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("byte");
+
+    const QByteArray mydlo = kMydlo.toUtf8() + "\r\n";
+    const QByteArray tail(";ks;1;1;1;1;1;0;1;0;0\r\n");
+    QTest::newRow("one byte in a name") << mydlo + "2;K2;M\xFD" "dlo" + tail + mydlo << qint64(2) << 3 << "FD";
+    QTest::newRow("a letter without its second byte")
+        << mydlo + mydlo + "3;K3;Sýr" + tail + "4;K4;Sk\xC5" + tail << qint64(4) << 3 << "C5";
+    QTest::newRow("after an empty field") << mydlo + "2;;;K2;Mýdlo;\x9A" + tail << qint64(2) << 4 << "9A";
+    QTest::newRow("a line in Windows-1250")
+        << mydlo + "2;K2;\x8Elu\x9Do\x75\xE8k\xFD k\xF9\xF2" + tail << qint64(2) << 3 << "8E";
+    QTest::newRow("in the bar code, Mac line breaks") << QByteArray("1;K1;Sýr" + tail).replace("\r\n", "\r") + "\xFF" "2;K2;X"
+        + QByteArray(tail).replace("\r\n", "\r") << qint64(2) << 1 << "FF";
+    QTest::newRow("after a byte order mark, in an unread field")
+        << "\xEF\xBB\xBF" + kMydlo.toUtf8() + ";\xE8\r\n" << qint64(1) << 14 << "E8";
+    QTest::newRow("Cyrillic and a bad byte") << "1;K1;Мыло" + tail + "2;K2;\xD0" + tail << qint64(2) << 3 << "D0";
+}
+
+void TstStockImport::damagedUtf8IsReported()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, line);
+    QFETCH(int, field);
+    QFETCH(QString, byte);
+
+    try {
+        run(bytes, Mode::Update);
+        QFAIL("no error");
+    } catch (const stock::StockImportError &e) {
+        QCOMPARE(e.line(), line);
+        QCOMPARE(e.field(), field);
+        const QString name = stock::StockLine::fieldName(stock::StockField(field));
+        QCOMPARE(e.message(), QStringLiteral("Řádek %1, pole %2%3: bajt 0x%4 není platný znak UTF-8, v němž je zapsán "
+                                             "zbytek souboru. Opravte ho v souboru a načtěte soubor znovu. Nic nebylo "
+                                             "uloženo.")
+                                  .arg(line)
+                                  .arg(field)
+                                  .arg(name.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(name), byte));
+    }
+    QCOMPARE(storedCount(), 0);
+}
+
+// A name cut to its 30 characters where the 30th is half of an emoji is
+// stored without that half: SQLite would store it as bytes (ED A0 BD) that
+// other readers of the file refuse.
+void TstStockImport::cutNameStaysValidUtf8()
+{
+    const QString name = QString(29, u'x') + QStringLiteral("\U0001F600");
+    run(lines({QStringLiteral("1;K1;%1;ks;1;1;1;1;1;0;1;0;0").arg(name)}));
+    QSqlQuery q = m_data->ConnectionEET.exec(QStringLiteral("SELECT hex(Nazev) FROM SkladEET"));
+    QVERIFY(q.next());
+    const QByteArray bytes = QByteArray::fromHex(q.value(0).toByteArray());
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString stored = utf8(bytes);
+    QVERIFY2(!utf8.hasError(), bytes.toHex(' ').constData());
+    QCOMPARE(stored, QString(29, u'x'));
 }
 
 void TstStockImport::lineBreaks_data()

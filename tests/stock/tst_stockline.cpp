@@ -20,6 +20,10 @@ private slots:
     void blankLines();
     void faultyFieldNamesLineAndField_data();
     void faultyFieldNamesLineAndField();
+    void itemLimits_data();
+    void itemLimits();
+    void controlCharacters_data();
+    void controlCharacters();
 };
 
 void TstStockLine::parseReal_data()
@@ -164,6 +168,85 @@ void TstStockLine::faultyFieldNamesLineAndField()
         QCOMPARE(e.line(), qint64(17));
         QCOMPARE(e.field(), field);
     }
+}
+
+// Prices and quantities within the item dialog's limits, up to the last
+// heller and the last thousandth.
+void TstStockLine::itemLimits_data()
+{
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<int>("refused"); // the field, 0 when none
+
+    QTest::newRow("usual") << "12,50" << "5" << 0;
+    QTest::newRow("largest") << "99999999,99" << "999999,999" << 0;
+    QTest::newRow("largest below zero") << "-99999999,99" << "-999999,999" << 0;
+    QTest::newRow("price a heller beyond") << "100000000" << "1" << 5;
+    QTest::newRow("price a fraction of a heller beyond") << "99999999,991" << "1" << 5;
+    QTest::newRow("bar code as a price") << "8590000000001" << "1" << 5;
+    QTest::newRow("largest double as a price") << "1,7e308" << "1" << 5;
+    QTest::newRow("refund beyond") << "-1e8" << "1" << 5;
+    QTest::newRow("a million") << "1" << "1000000" << 11;
+    QTest::newRow("a million below zero") << "1" << "-1e6" << 11;
+    QTest::newRow("bar code as a quantity") << "1" << "8594001234567" << 11;
+}
+
+void TstStockLine::itemLimits()
+{
+    QFETCH(QString, price);
+    QFETCH(QString, quantity);
+    QFETCH(int, refused);
+
+    const QString text = QStringLiteral("1;K;N;ks;%1;1;1;1;1;0;%2;0;0").arg(price, quantity);
+    StockLine line(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    line.setLine(7, text);
+    int field = 0;
+    try {
+        line.price(StockField::ProdCena1);
+        line.quantity(StockField::NaSkl);
+    } catch (const StockImportError &e) {
+        field = e.field();
+        QCOMPARE(e.line(), qint64(7));
+    }
+    QCOMPARE(field, refused);
+    // Read as plain numbers, the same fields pass.
+    line.real(StockField::ProdCena1);
+    line.real(StockField::NaSkl);
+}
+
+// Control characters (a NUL byte, an escape, an undefined byte of the code
+// page) are refused in any field read, a tab is not.
+void TstStockLine::controlCharacters_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("code"); // of the character refused, -1 when none
+
+    QTest::newRow("tab") << QStringLiteral("a\tb") << -1;
+    QTest::newRow("NUL") << QStringLiteral("a\0b") << 0;
+    QTest::newRow("bell") << QStringLiteral("\x07") << 7;
+    QTest::newRow("escape") << QStringLiteral("a\x1B") << 27;
+    QTest::newRow("delete") << QStringLiteral("a\x7F") << 127;
+    QTest::newRow("C1 control, an undefined byte of Windows-1250") << QStringLiteral("a\u0081") << 129;
+    QTest::newRow("no-break space") << QStringLiteral("a\u00A0b") << -1;
+}
+
+void TstStockLine::controlCharacters()
+{
+    QFETCH(QString, name);
+    QFETCH(int, code);
+
+    const QString text = QStringLiteral("1;K;%1;ks").arg(name);
+    StockLine line;
+    line.setLine(3, text);
+    try {
+        QCOMPARE(line.text(StockField::Nazev), name);
+        QCOMPARE(code, -1);
+    } catch (const StockImportError &e) {
+        QCOMPARE(e.field(), 3);
+        QCOMPARE(e.message(), QStringLiteral("Řádek 3, pole 3 (název): obsahuje nepovolený řídicí znak (kód %1).").arg(code));
+    }
+    // The other fields of the line are read as they are.
+    QCOMPARE(line.text(StockField::MJ), QStringLiteral("ks"));
 }
 
 QTEST_GUILESS_MAIN(TstStockLine)
