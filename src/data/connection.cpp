@@ -5,6 +5,8 @@
 #include "data/databaseerror.h"
 #include "data/sqlitehandle.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -215,6 +217,13 @@ void Connection::commit()
     else
         exec(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(m_depth - 1));
     --m_depth;
+    if (m_depth == 0) {
+        m_undo.clear();
+    } else {
+        // A released level's work now belongs to the level around it.
+        for (Undo &u : m_undo)
+            u.depth = std::min(u.depth, m_depth);
+    }
 }
 
 void Connection::rollback()
@@ -228,6 +237,20 @@ void Connection::rollback()
         q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT sp%1").arg(m_depth));
         q.exec(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(m_depth));
     }
+    // Newest first, so a row changed twice ends as it was before both.
+    while (!m_undo.isEmpty() && m_undo.constLast().depth > m_depth) {
+        const std::function<void()> work = m_undo.takeLast().work;
+        try {
+            work();
+        } catch (...) {
+        }
+    }
+}
+
+void Connection::onRollback(std::function<void()> undo)
+{
+    if (m_depth > 0)
+        m_undo.append({m_depth, std::move(undo)});
 }
 
 void Connection::run(Prepared &p, const QVariantList &values)
@@ -253,6 +276,11 @@ void Connection::run(Prepared &p, const QVariantList &values)
         sqlite3_reset(stmt);
         return;
     }
+    failStep(stmt, rc);
+}
+
+void Connection::failStep(sqlite3_stmt *stmt, int rc) const
+{
     // As the driver: the generic codes take their message from the reset.
     if (rc == SQLITE_ERROR || rc == SQLITE_CONSTRAINT) {
         sqlite3_reset(stmt);
@@ -289,20 +317,31 @@ CachedQuery::~CachedQuery()
 bool CachedQuery::next()
 {
     Connection::Prepared &p = *m_prepared;
-    if (!p.stmt)
-        return p.query.next();
+    if (!p.stmt) {
+        if (p.query.next())
+            return true;
+        // A failure met while reading on is an error, not the end: a list
+        // must never show part of a damaged table as if it were whole.
+        if (p.query.lastError().isValid())
+            fail(p.query.lastError(), false);
+        return false;
+    }
     switch (p.step) {
     case Connection::Prepared::Step::First:
         p.step = Connection::Prepared::Step::Row;
         return true;
-    case Connection::Prepared::Step::Row:
-        if (sqlite3_step(p.stmt) == SQLITE_ROW)
+    case Connection::Prepared::Step::Row: {
+        const int rc = sqlite3_step(p.stmt);
+        if (rc == SQLITE_ROW)
             return true;
-        // The end, or a failure met while reading on, which the driver
-        // reports the same way: no more rows.
-        sqlite3_reset(p.stmt);
         p.step = Connection::Prepared::Step::Done;
-        return false;
+        if (rc == SQLITE_DONE) {
+            sqlite3_reset(p.stmt);
+            return false;
+        }
+        // A damaged page, a read error of the disk: an error, not the end.
+        m_connection.failStep(p.stmt, rc);
+    }
     default:
         return false;
     }

@@ -11,6 +11,7 @@
 #include <QVariantList>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -55,6 +56,15 @@ public:
     void rollback();
     int transactionDepth() const { return m_depth; }
 
+    // What to put back in memory when the change now under way is rolled
+    // back: rows the rules changed in memory, beyond the row being posted
+    // (the sale whose totals an item recomputed, a card's quantity).
+    // Runs after the rollback of the level it was registered in, newest
+    // first; a commit of the outermost level drops it. Outside a
+    // transaction it is not kept. Errors it throws are swallowed: the
+    // database is as it was either way.
+    void onRollback(std::function<void()> undo);
+
 private:
     friend class CachedQuery;
 
@@ -92,6 +102,9 @@ private:
     void run(QSqlQuery &query, const QVariantList &values);
     void run(Prepared &prepared, const QVariantList &values);
     [[noreturn]] void failSqlite(const char *description) const;
+    // A step of a statement that ended in error `rc`: resets the statement
+    // and throws the engine's error.
+    [[noreturn]] void failStep(sqlite3_stmt *stmt, int rc) const;
     bool usesSqlite() const;
 
     QString m_name;
@@ -100,6 +113,12 @@ private:
     std::unique_ptr<SqlDialect> m_dialect;
     sqlite3 *m_sqlite = nullptr; // the handle of m_db when it is SQLite
     int m_depth = 0;
+    struct Undo
+    {
+        int depth; // the transaction level it belongs to
+        std::function<void()> work;
+    };
+    QList<Undo> m_undo;
     QHash<QString, std::shared_ptr<Prepared>> m_prepared;
     // Every SQLite statement alive, kept or held, so that disconnect()
     // finalizes them before the handle closes.

@@ -172,6 +172,11 @@ public:
         return {table.name + QStringLiteral("_Pridano"), table.name + QStringLiteral("_Smazano")};
     }
 
+    QString digitsOnly(const QString &column) const override
+    {
+        return QStringLiteral("(%1 <> '' AND %1 NOT GLOB '*[^0-9]*')").arg(column);
+    }
+
     QString orderTerm(const QString &column, bool descending) const override
     {
         // SQLite already sorts NULL below every value.
@@ -266,6 +271,11 @@ public:
 
     QStringList rowCounterStatements(const TableDef &) const override { return {}; }
     QStringList rowCounterTriggers(const TableDef &) const override { return {}; }
+
+    QString digitsOnly(const QString &column) const override
+    {
+        return QStringLiteral("(%1 ~ '^[0-9]+$')").arg(column);
+    }
 
     QString orderTerm(const QString &column, bool descending) const override
     {

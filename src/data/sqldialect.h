@@ -54,6 +54,10 @@ public:
     // when descending, whatever the engine's own habit.
     virtual QString orderTerm(const QString &column, bool descending) const = 0;
 
+    // A condition that holds for a text column of decimal digits only
+    // ("0042" too), none other: no sign, blank or letter.
+    virtual QString digitsOnly(const QString &quotedColumn) const = 0;
+
     // Converts between the values the program holds (QString, int, double,
     // bool, QDateTime; a null QVariant for an empty column) and what the
     // engine stores.

@@ -905,6 +905,27 @@ void Table::cancel()
     emit dataChanged();
 }
 
+Table::Snapshot Table::snapshot() const
+{
+    return {m_state, m_row, m_saved, m_savedHasRow, m_hasRow, m_bof, m_eof};
+}
+
+void Table::restore(const Snapshot &snapshot)
+{
+    if (!isOpen())
+        return;
+    m_row = snapshot.row;
+    m_saved = snapshot.saved;
+    m_savedHasRow = snapshot.savedHasRow;
+    m_hasRow = snapshot.hasRow;
+    m_bof = snapshot.bof;
+    m_eof = snapshot.eof;
+    setState(snapshot.state);
+    calculate();
+    emit contentsChanged();
+    emit dataChanged();
+}
+
 void Table::remove()
 {
     requireOpen();

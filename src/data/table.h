@@ -195,6 +195,22 @@ public:
     // Posts a pending edit or insert, so the table can move.
     void checkBrowseMode();
 
+    // The cursor as it stands (state, current row, the row as before its
+    // edit), to be put back by restore() when a change that moved it is
+    // rolled back. restore() tells the views and lists as any move does.
+    struct Snapshot
+    {
+        DatasetState state = DatasetState::Inactive;
+        Row row;
+        QVector<QVariant> saved;
+        bool savedHasRow = false;
+        bool hasRow = false;
+        bool bof = true;
+        bool eof = true;
+    };
+    Snapshot snapshot() const;
+    void restore(const Snapshot &snapshot);
+
 signals:
     // The current row or its values changed (move, edit, post, cancel,
     // refresh, filter): the data-change event of the bound views.

@@ -8,7 +8,9 @@
 #include "data/vatclass.h"
 #include "settings/userstore.h"
 
+#include <QDir>
 #include <QLocale>
+#include <QSqlQuery>
 
 #include <limits>
 
@@ -16,9 +18,21 @@ namespace kasolka::data {
 
 TDataEET *DataEET = nullptr;
 
+namespace {
+
+// Each data module has a connection of its own name: two of them in one
+// process (a test of two tills) do not share one.
+QString connectionName()
+{
+    static int made = 0;
+    return ++made == 1 ? QStringLiteral("ConnectionEET") : QStringLiteral("ConnectionEET%1").arg(made);
+}
+
+} // namespace
+
 TDataEET::TDataEET(QObject *parent)
     : QObject(parent)
-    , ConnectionEET(QStringLiteral("ConnectionEET"))
+    , ConnectionEET(connectionName())
     , Query(ConnectionEET)
     , QueryPohyb(ConnectionEET)
 {
@@ -138,6 +152,7 @@ void TDataEET::OpenCompany(const QString &companyFolder)
     }
     CompanySchema::upgrade(ConnectionEET, folder, version);
     CompanySchema::ensureRowCounter(ConnectionEET, schema::pokladnaEET());
+    SyncNumbering();
     TableEET->setIndexName(QStringLiteral("Datum"));
     TableEET->open();
     TableEET->last();
@@ -165,6 +180,121 @@ void TDataEET::CloseCompany()
 {
     for (Table *t : tables())
         t->close();
+    if (ConnectionEET.isConnected() && m_numbered)
+        StoreNextNumber();
+    m_numbered = false;
+}
+
+void TDataEET::StoreNextNumber()
+{
+    if (!Store || m_sequenceCompany.isEmpty())
+        return;
+    try {
+        const QString key = settings::companyKey(m_sequenceCompany);
+        if (!Store->keyExists(key))
+            Store->createKey(key);
+        Store->writeInteger(key, QStringLiteral("PristiCislo"), m_sequenceNext);
+    } catch (const core::Error &) {
+        // The company's sequence keeps the number; the settings only show it.
+    }
+}
+
+namespace {
+
+const QString kNumberingTable = QStringLiteral("CislaDokladu");
+constexpr int kLargestNumber = std::numeric_limits<int>::max();
+
+} // namespace
+
+QString TDataEET::tillKey() const
+{
+    return Settings.Pokladna.isEmpty() ? QStringLiteral("1") : Settings.Pokladna;
+}
+
+void TDataEET::SyncNumbering()
+{
+    const SqlDialect &dialect = ConnectionEET.dialect();
+    const QString table = dialect.quote(kNumberingTable);
+    ConnectionEET.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\"Pokladna\" VARCHAR(20) NOT NULL PRIMARY KEY, "
+                                      "\"DalsiCislo\" INTEGER NOT NULL)")
+                           .arg(table));
+    Transaction transaction(ConnectionEET);
+    qint64 next = std::max(Settings.PristiCislo, 1);
+    QSqlQuery q = ConnectionEET.exec(QStringLiteral("SELECT \"DalsiCislo\" FROM %1 WHERE \"Pokladna\" = ?").arg(table),
+                                     {tillKey()});
+    if (q.next()) {
+        const qint64 stored = q.value(0).toLongLong();
+        q.finish();
+        if (stored >= next) {
+            next = stored;
+        } else {
+            ConnectionEET.exec(QStringLiteral("UPDATE %1 SET \"DalsiCislo\" = ? WHERE \"Pokladna\" = ?").arg(table),
+                               {next, tillKey()});
+        }
+    } else {
+        q.finish();
+        // A company numbered before it kept its sequence: never below the
+        // highest number it has given.
+        const QString cislo = dialect.quote(QStringLiteral("Cislo"));
+        QSqlQuery highest = ConnectionEET.exec(
+            QStringLiteral("SELECT MAX(CAST(%1 AS BIGINT)) FROM %2 WHERE LENGTH(%1) <= 10 AND %3")
+                .arg(cislo, dialect.quote(QStringLiteral("PokladnaEET")), dialect.digitsOnly(cislo)));
+        if (highest.next() && !highest.value(0).isNull())
+            next = std::max(next, highest.value(0).toLongLong() + 1);
+        highest.finish();
+        next = std::min<qint64>(next, kLargestNumber);
+        ConnectionEET.exec(QStringLiteral("INSERT INTO %1 (\"Pokladna\", \"DalsiCislo\") VALUES (?, ?)").arg(table),
+                           {tillKey(), next});
+    }
+    transaction.commit();
+    Settings.PristiCislo = int(std::min<qint64>(next, kLargestNumber));
+    m_sequenceNext = Settings.PristiCislo;
+    // The settings key of the company is named after its folder.
+    m_sequenceCompany = QDir(ConnectionEET.path()).dirName();
+    m_numbered = true;
+}
+
+int TDataEET::TakeNumber()
+{
+    if (!m_numbered)
+        SyncNumbering();
+    const SqlDialect &dialect = ConnectionEET.dialect();
+    const QString table = dialect.quote(kNumberingTable);
+    // The next number is the sequence's, or the one the settings ask for
+    // when that is higher; a number some sale has already is passed over.
+    const QString next = QStringLiteral("CASE WHEN \"DalsiCislo\" < ? THEN ? ELSE \"DalsiCislo\" END");
+    const QString take = QStringLiteral("UPDATE %1 SET \"DalsiCislo\" = %2 + 1 WHERE \"Pokladna\" = ? AND %2 < ? "
+                                        "RETURNING \"DalsiCislo\" - 1")
+                             .arg(table, next);
+    const int before = Settings.PristiCislo;
+    data::Query q(ConnectionEET);
+    QueryCloser closer(q);
+    for (;;) {
+        const int floor = Settings.PristiCislo;
+        q.setSql(take, {floor, floor, tillKey(), floor, floor, kLargestNumber});
+        q.open();
+        if (q.eof()) {
+            q.close();
+            q.setSql(QStringLiteral("SELECT 1 FROM %1 WHERE \"Pokladna\" = ?").arg(table), {tillKey()});
+            q.open();
+            const bool exists = !q.eof();
+            q.close();
+            if (exists)
+                throw core::Error(kNumbersExhausted.toString());
+            SyncNumbering();
+            continue;
+        }
+        const int number = q.value(0).toInt();
+        q.close();
+        ConnectionEET.onRollback([this, before] { Settings.PristiCislo = m_sequenceNext = before; });
+        Settings.PristiCislo = m_sequenceNext = number + 1;
+        q.setSql(QStringLiteral("SELECT 1 FROM PokladnaEET WHERE Cislo = ?"), {QString::number(number)});
+        q.open();
+        const bool taken = !q.eof();
+        q.close();
+        if (!taken)
+            return number;
+    }
 }
 
 } // namespace kasolka::data
@@ -196,31 +326,21 @@ void TDataEET::installSaleRules()
         t.setValue(QStringLiteral("ZjednRezim"), Settings.Rezim == 1);
         t.setValue(QStringLiteral("Overeno"), false);
         t.setValue(QStringLiteral("CenaSDPH"), true);
-        t.setValue(QStringLiteral("Cislo"), QString::number(Settings.PristiCislo));
+        m_offeredNumber = QString::number(Settings.PristiCislo);
+        t.setValue(QStringLiteral("Cislo"), m_offeredNumber);
     };
 
-    // The sale takes the number it was started with; the sequence moves on
-    // only when a new sale is stored. The store is written before the row:
-    // a failure after it skips a number but never gives one twice.
+    // A new sale is numbered as it is stored, from the company's own
+    // sequence and in the same transaction: the number the window showed
+    // unless another till process took it meanwhile. A number typed by hand
+    // is kept; the sequence moves on all the same.
     TableEET->events.beforePost = [this](Table &t) {
         checkSaleTotal(t.asMoney(QStringLiteral("Celkem")));
         if (t.state() != DatasetState::Insert)
             return;
-        // The sequence ends at the largest number a document can have; it
-        // never wraps round to numbers given before.
-        if (Settings.PristiCislo >= std::numeric_limits<int>::max() || Settings.PristiCislo < 0)
-            throw core::Error(kNumbersExhausted.toString());
-        ++Settings.PristiCislo;
-        const QString key = settings::companyKey(Settings.DataBase);
-        try {
-            // Making sure of an existing key would still take the store's
-            // lock, with its flush to the disk: only a missing one is made.
-            if (!Store->keyExists(key))
-                Store->createKey(key);
-        } catch (const core::Error &) {
-            throw core::Error(settings::kRegistryOpenFailed.toString());
-        }
-        Store->writeInteger(key, QStringLiteral("PristiCislo"), Settings.PristiCislo);
+        const int number = TakeNumber();
+        if (t.asString(QStringLiteral("Cislo")) == m_offeredNumber)
+            t.setValue(QStringLiteral("Cislo"), QString::number(number));
     };
 
     // The items go with their sale, in the same transaction, and give their
@@ -241,10 +361,8 @@ void TDataEET::installSaleRules()
         }
         q.setSql(QStringLiteral("delete from PolPokladnaEET where IdPokladnaEET = ?"), {t.key()});
         q.execSql();
-        if (TableSkladEET->isOpen()) {
-            for (const auto &r : std::as_const(returned))
-                TableSkladEET->rowWritten(r.first);
-        }
+        for (const auto &r : std::as_const(returned))
+            cardWritten(r.first);
     };
 }
 
@@ -311,6 +429,7 @@ void TDataEET::installStockRules()
     TablePrijemEET->events.beforeEdit = rememberReceipt;
     TablePrijemEET->events.afterPost = [this](Table &t) {
         AdjustStock(false, -t.asFloat(QStringLiteral("Mnozstvi")));
+        ConnectionEET.onRollback([this, before = LastReceiptDate] { LastReceiptDate = before; });
         LastReceiptDate = t.asDateTime(QStringLiteral("Datum"));
     };
     TablePrijemEET->events.beforeDelete = rememberReceipt;
@@ -361,6 +480,8 @@ void TDataEET::RecalcSaleTotals()
         return true;
     };
 
+    // A rolled-back change leaves the sale in memory as it found it.
+    ConnectionEET.onRollback([&sale, before = sale.snapshot()] { sale.restore(before); });
     // A sale not yet being edited is read as stored by edit().
     const bool readNow = !sale.isEditing();
     if (readNow)
@@ -413,8 +534,18 @@ void TDataEET::AdjustStock(bool deleted, double newQuantity)
         }
         q.execSql();
     }
-    if (TableSkladEET->isOpen())
-        TableSkladEET->rowWritten(RememberedCard);
+    cardWritten(RememberedCard);
+}
+
+void TDataEET::cardWritten(int card)
+{
+    const auto reread = [this, card] {
+        if (TableSkladEET->isOpen())
+            TableSkladEET->rowWritten(card);
+    };
+    reread();
+    // Rolled back, the card shows its stored quantity again.
+    ConnectionEET.onRollback(reread);
 }
 
 } // namespace kasolka::data

@@ -98,7 +98,26 @@ public:
     // older ones and opens all five; the sales stand on their newest row.
     // A failing step throws; the tables opened before it stay open.
     void OpenCompany(const QString &companyFolder);
+    // Closes the tables and keeps the next document number in the
+    // company's settings ("PristiCislo"), where the settings show it.
     void CloseCompany();
+
+    // Document numbers. Each company keeps its sequence per till
+    // ("Pokladna") in its own database, and a new sale takes its number
+    // from it inside the transaction that stores the sale, so two
+    // processes on one company, or a lost settings store, never give one
+    // number twice.
+    // Joins the company's sequence and "PristiCislo": the larger wins, and
+    // a sequence made now starts above the highest number stored. Run by
+    // OpenCompany, after the settings are loaded.
+    void SyncNumbering();
+    // Takes the next number (at least "PristiCislo", passing over numbers a
+    // sale has already) and moves the sequence on; "PristiCislo" follows.
+    // Throws kNumbersExhausted at the largest number. Inside a transaction.
+    int TakeNumber();
+    // Writes "PristiCislo" to the company's settings in the store;
+    // failures are not errors.
+    void StoreNextNumber();
 
     QList<Table *> tables() const;
 
@@ -122,11 +141,20 @@ public:
     SaleActions SaleActionStates() const;
 
 private:
+    QString tillKey() const;
+    // A card's quantity was written by a rule: the open card shows it, and
+    // shows the stored one again if the change is rolled back.
+    void cardWritten(int card);
     void installRules();
     void installSaleRules();
     void installItemRules();
     void installStockRules();
     Table *addTable(const TableDef &def, const QString &word, DataSource **source);
+
+    QString m_offeredNumber; // the number a new sale was given when started
+    bool m_numbered = false; // the open company's sequence is joined
+    QString m_sequenceCompany; // its settings key's name
+    int m_sequenceNext = 0;    // its next number, kept at the closing
     void installCalculatedColumns();
 };
 

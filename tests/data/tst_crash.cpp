@@ -1,6 +1,8 @@
+#include "data/connection.h"
 #include "data/tdataeet.h"
 #include "settings/userstore.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlQuery>
@@ -20,6 +22,7 @@ class TstCrash : public QObject
 
 private slots:
     void killedWhilePostingLeavesConsistentData();
+    void killedWhileNumberingNeverRepeatsANumber();
 };
 
 void TstCrash::killedWhilePostingLeavesConsistentData()
@@ -72,6 +75,49 @@ void TstCrash::killedWhilePostingLeavesConsistentData()
         sales = int(dm.TableEET->recordCount());
     }
     QVERIFY2(sales > 0, "no sale was stored before the kills");
+}
+
+// Receipt numbers under kills at random moments, with the settings store
+// deleted half-way: no number is given twice and no stored sale is lost.
+void TstCrash::killedWhileNumberingNeverRepeatsANumber()
+{
+    QTemporaryDir root;
+    qputenv("KASOLKA_DATA_ROOT", root.path().toUtf8());
+    qputenv("KASOLKA_CONFIG_HOME", root.path().toUtf8());
+    const QString folder = root.path() + QStringLiteral("/CRASH");
+    QDir().mkpath(folder);
+    const QString storePath = root.path() + QStringLiteral("/user.reg");
+    const QString child = QCoreApplication::applicationDirPath() + QStringLiteral("/tst_data_crashchild");
+
+    QRandomGenerator random(20261213);
+    qint64 sales = 0;
+    qint64 highest = 0;
+    for (int round = 0; round < 30; ++round) {
+        if (round == 15)
+            QVERIFY(QFile::remove(storePath));
+        QProcess p;
+        p.start(child, {folder, storePath});
+        QVERIFY2(p.waitForReadyRead(20000), "the child did not start");
+        QVERIFY(p.readAll().contains("ready"));
+        QTest::qSleep(10 + int(random.bounded(150)));
+        p.kill();
+        p.waitForFinished();
+
+        data::Connection c(QStringLiteral("check%1").arg(round));
+        c.connectTo(folder);
+        QSqlQuery twice = c.exec(QStringLiteral("SELECT Cislo, COUNT(*) FROM PokladnaEET GROUP BY Cislo HAVING COUNT(*) > 1"));
+        QVERIFY2(!twice.next(), qPrintable(QStringLiteral("number %1 given %2 times, round %3")
+                                               .arg(twice.value(0).toString())
+                                               .arg(twice.value(1).toInt())
+                                               .arg(round)));
+        QSqlQuery counts = c.exec(QStringLiteral("SELECT COUNT(*), MAX(CAST(Cislo AS INTEGER)) FROM PokladnaEET"));
+        QVERIFY(counts.next());
+        QVERIFY2(counts.value(0).toLongLong() >= sales, "a stored sale was lost");
+        QVERIFY(counts.value(1).toLongLong() >= highest);
+        sales = counts.value(0).toLongLong();
+        highest = counts.value(1).toLongLong();
+    }
+    QVERIFY2(sales > 30, "too few sales were stored between the kills");
 }
 
 QTEST_GUILESS_MAIN(TstCrash)

@@ -1,6 +1,7 @@
 #include "companyfixture.h"
 #include "core/error.h"
 #include "data/databaseerror.h"
+#include "data/tdataeet.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -25,6 +26,7 @@ private slots:
     void readOnlyStatementNamesTheEngineOnly();
     void fullDiskRefusesTheSale();
     void damagedFileIsNamed();
+    void damagedPageIsAnError();
 
 private:
     testing::CompanyFixture m_company;
@@ -162,6 +164,49 @@ void TstDatabaseError::damagedFileIsNamed()
     }
     QVERIFY2(message.startsWith(QStringLiteral("Soubor databáze je poškozený. Obnovte data ze zálohy.")),
              qPrintable(message));
+}
+
+// One damaged page in the middle of the sales: reading past it is an
+// error with what to do, never a list that quietly ends early.
+void TstDatabaseError::damagedPageIsAnError()
+{
+    m_company.open();
+    data::TDataEET &dm = *m_company.data;
+    {
+        data::Transaction t(dm.ConnectionEET);
+        for (int i = 0; i < 700; ++i) {
+            dm.TableEET->append();
+            dm.TableEET->setValue(QStringLiteral("Text"), QStringLiteral("PRODEJ-%1-%2").arg(i, 4, 10, QChar(u'0')).arg(QString(60, u'x')));
+            dm.TableEET->post();
+        }
+        t.commit();
+    }
+    const QString folder = dm.ConnectionEET.path();
+    dm.CloseCompany();
+    dm.ConnectionEET.disconnect(); // the last connection moves the log into the file
+
+    QFile file(folder + QStringLiteral("KasolkaEET.sqlite"));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const QByteArray bytes = file.readAll();
+    const qsizetype marker = bytes.indexOf("PRODEJ-0350-");
+    QVERIFY(marker > 0);
+    constexpr qsizetype kPage = 4096;
+    const qsizetype page = marker / kPage;
+    QVERIFY(page > 0);
+    // The page's b-tree header: its type byte and cell count made nonsense.
+    QVERIFY(file.seek(page * kPage));
+    file.write(QByteArray("\x00\xff\xff\xff\xff\xff\xff\xff", 8));
+    file.close();
+
+    dm.OpenCompany(folder);
+    QString message;
+    int read = 0;
+    try {
+        read = int(dm.TableEET->fetchRows(nullptr, true, 1000).size());
+    } catch (const core::Error &e) {
+        message = e.message();
+    }
+    QVERIFY2(message.contains(QStringLiteral("poškozen")), qPrintable(QStringLiteral("%1 rows, \"%2\"").arg(read).arg(message)));
 }
 
 QTEST_GUILESS_MAIN(TstDatabaseError)

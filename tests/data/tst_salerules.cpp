@@ -37,7 +37,7 @@ private slots:
     void newRowsGetTheirDefaults_data();
     void newRowsGetTheirDefaults();
     void numbering();
-    void numberingRefusedWhenTheStoreFails();
+    void numberingGoesOnWhenTheStoreFails();
     void itemStockSequence();
     void receiptStockSequence();
     void manualItemLeavesCardsAlone();
@@ -51,6 +51,9 @@ private slots:
     void deletingASaleReturnsItsStock();
     void emptyStockBecomesZero();
     void numberingEndsAtTheLargestNumber();
+    void lostSettingsNeverRepeatANumber_data();
+    void lostSettingsNeverRepeatANumber();
+    void twoProcessesNeverRepeatANumber();
     void saleEditable_data();
     void saleEditable();
     void actionStatesFollowTheSale();
@@ -208,19 +211,32 @@ void TstSaleRules::numbering()
     QCOMPARE(sale->asString(QStringLiteral("Cislo")), QStringLiteral("41"));
     sale->post();
     QCOMPARE(m_data->Settings.PristiCislo, 42);
-    QCOMPARE(m_store->readInteger(key, QStringLiteral("PristiCislo")), 42);
 
     // Editing a posted sale does not count.
     sale->edit();
     sale->setValue(QStringLiteral("Cislo"), QStringLiteral("X"));
     sale->post();
-    QCOMPARE(m_store->readInteger(key, QStringLiteral("PristiCislo")), 42);
+    QCOMPARE(m_data->Settings.PristiCislo, 42);
     sale->append();
     QCOMPARE(sale->asString(QStringLiteral("Cislo")), QStringLiteral("42"));
     sale->cancel();
+
+    // A number typed by hand is kept; the sequence moves on all the same.
+    sale->append();
+    sale->setValue(QStringLiteral("Cislo"), QStringLiteral("100"));
+    sale->post();
+    QCOMPARE(sale->asString(QStringLiteral("Cislo")), QStringLiteral("100"));
+    QCOMPARE(m_data->Settings.PristiCislo, 43);
+
+    // The settings get the next number when the company is closed; the
+    // sequence itself lives with the company's data.
+    m_data->CloseCompany();
+    QCOMPARE(m_store->readInteger(key, QStringLiteral("PristiCislo")), 43);
 }
 
-void TstSaleRules::numberingRefusedWhenTheStoreFails()
+// Selling does not depend on the settings store: a store that cannot be
+// written stops no sale, and the sequence goes on.
+void TstSaleRules::numberingGoesOnWhenTheStoreFails()
 {
     // A store whose folder is a file cannot be written.
     QFile blocker(m_root.path() + QStringLiteral("/blocker"));
@@ -231,19 +247,14 @@ void TstSaleRules::numberingRefusedWhenTheStoreFails()
     m_data->Settings.PristiCislo = 7;
 
     Table *sale = m_data->TableEET;
-    sale->append();
-    for (int attempt = 1; attempt <= 2; ++attempt) {
-        try {
-            sale->post();
-            QFAIL("the post went through");
-        } catch (const core::Error &e) {
-            QCOMPARE(e.message(), QStringLiteral("Nepodařilo se otevřít registr"));
-        }
-        QCOMPARE(m_data->Settings.PristiCislo, 7 + attempt);
-        QCOMPARE(sale->state(), data::DatasetState::Insert);
+    for (int n = 7; n <= 8; ++n) {
+        sale->append();
+        sale->post();
+        QCOMPARE(sale->asString(QStringLiteral("Cislo")), QString::number(n));
+        QCOMPARE(m_data->Settings.PristiCislo, n + 1);
     }
-    sale->cancel();
-    QCOMPARE(sale->recordCount(), 0);
+    m_data->CloseCompany(); // the settings cannot take the number: no error
+    QCOMPARE(sale->isOpen(), false);
 }
 
 void TstSaleRules::itemStockSequence()
@@ -513,9 +524,78 @@ void TstSaleRules::numberingEndsAtTheLargestNumber()
     QCOMPARE(sale->asString(QStringLiteral("Cislo")), QString::number(largest));
     QVERIFY_THROWS_EXCEPTION(core::Error, sale->post());
     QCOMPARE(m_data->Settings.PristiCislo, largest);
-    QCOMPARE(m_store->readInteger(key, QStringLiteral("PristiCislo")), largest);
     sale->cancel();
     QCOMPARE(sale->recordCount(), 1);
+    m_data->CloseCompany();
+    QCOMPARE(m_store->readInteger(key, QStringLiteral("PristiCislo")), largest);
+}
+
+// The settings store lost, emptied or from another machine: the next sale
+// of a company that has sales 1 to 3 is 4, also for a company numbered
+// before its database kept the sequence.
+void TstSaleRules::lostSettingsNeverRepeatANumber_data()
+{
+    QTest::addColumn<bool>("sequenceKept");
+    QTest::newRow("sequenceInTheDatabase") << true;
+    QTest::newRow("numberedBeforeTheSequence") << false;
+}
+
+void TstSaleRules::lostSettingsNeverRepeatANumber()
+{
+    QFETCH(bool, sequenceKept);
+    for (int i = 0; i < 3; ++i)
+        addSale();
+    if (!sequenceKept)
+        m_data->ConnectionEET.exec(QStringLiteral("DELETE FROM CislaDokladu"));
+    const QString name = m_data->Settings.DataBase;
+    m_data.reset();
+
+    settings::UserStore fresh(m_root.path() + QStringLiteral("/fresh-%1.reg").arg(name));
+    data::TDataEET dm;
+    dm.Store = &fresh;
+    dm.LoadCompanySettings(m_folder);
+    QCOMPARE(dm.Settings.PristiCislo, 1);
+    dm.Settings.DataBase = name;
+    dm.OpenCompany(m_folder);
+    QCOMPARE(dm.Settings.PristiCislo, 4);
+    dm.TableEET->append();
+    QCOMPARE(dm.TableEET->asString(QStringLiteral("Cislo")), QStringLiteral("4"));
+    dm.TableEET->post();
+    QSqlQuery q = dm.ConnectionEET.exec(QStringLiteral("SELECT Cislo FROM PokladnaEET ORDER BY IdPokladnaEET"));
+    QStringList numbers;
+    while (q.next())
+        numbers << q.value(0).toString();
+    QCOMPARE(numbers, (QStringList{"1", "2", "3", "4"}));
+}
+
+// Two till processes on one company, each showing the same next number,
+// store their sales in turn: every sale has its own number.
+void TstSaleRules::twoProcessesNeverRepeatANumber()
+{
+    data::TDataEET &first = *m_data;
+    settings::UserStore otherStore(m_root.path() + QStringLiteral("/other.reg"));
+    data::TDataEET second;
+    second.Store = &otherStore;
+    second.LoadCompanySettings(m_folder);
+    second.Settings.DataBase = first.Settings.DataBase;
+    second.OpenCompany(m_folder);
+
+    QStringList numbers;
+    for (int round = 0; round < 5; ++round) {
+        first.TableEET->append();
+        second.TableEET->append();
+        if (round == 0) // both offer the same number; afterwards the first lags behind
+            QCOMPARE(first.TableEET->asString(QStringLiteral("Cislo")), second.TableEET->asString(QStringLiteral("Cislo")));
+        first.TableEET->post();
+        second.TableEET->post();
+        numbers << first.TableEET->asString(QStringLiteral("Cislo")) << second.TableEET->asString(QStringLiteral("Cislo"));
+    }
+    QSqlQuery q = first.ConnectionEET.exec(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT Cislo) FROM PokladnaEET"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 10);
+    QCOMPARE(q.value(1).toInt(), 10);
+    numbers.removeDuplicates();
+    QCOMPARE(numbers.size(), 10);
 }
 
 void TstSaleRules::saleEditable_data()

@@ -4,8 +4,12 @@
 #include "sale/saleentry.h"
 #include "sale/saleitems.h"
 
+#include "data/sqlitehandle.h"
+
 #include <QSqlQuery>
 #include <QTest>
+
+#include <sqlite3.h>
 
 using namespace kasolka;
 using core::Money;
@@ -78,6 +82,8 @@ private slots:
     void emptyNewSaleIsNotKept_data();
     void emptyNewSaleIsNotKept();
     void totalWithinRange();
+    void failedCommitLeavesTheSaleAsStored_data();
+    void failedCommitLeavesTheSaleAsStored();
     void closing_data();
     void closing();
     void addTypedAmount_data();
@@ -423,6 +429,70 @@ void TstSaleEntry::totalWithinRange()
     QCOMPARE(amount(dm, "Celkem"), Money::fromTicks(999999999900));
     dm.TableEET->setMoney(QStringLiteral("Celkem"), Money::fromUnits(100000000));
     QVERIFY_THROWS_EXCEPTION(core::Error, entry.close(SaleEntry::Close::Ok));
+}
+
+// A change whose commit fails (a full disk, a pulled cable) is rolled back,
+// and so is what its rules changed in memory: the sale's totals and the
+// card's quantity shown. OK afterwards stores totals equal to the items.
+void TstSaleEntry::failedCommitLeavesTheSaleAsStored_data()
+{
+    QTest::addColumn<bool>("deleteItem");
+    QTest::newRow("itemPost") << false;
+    QTest::newRow("itemDelete") << true;
+}
+
+void TstSaleEntry::failedCommitLeavesTheSaleAsStored()
+{
+    QFETCH(bool, deleteItem);
+    data::TDataEET &dm = *m_company->dm;
+    const int card = m_company->addCard(QStringLiteral("K1"), 10);
+    data::tSkladRec rec;
+    rec.IdSkladEET = card;
+    rec.Typ = QStringLiteral("A Základní sazba");
+    rec.ProdCena[0] = 100;
+    SaleEntry entry(dm);
+    entry.open(true);
+    sale::AppendStockItem(dm, rec, 1);
+    sale::BeginSaleItem(dm, true);
+    dm.TablePolEET->setMoney(QStringLiteral("Cena"), Money::fromUnits(309));
+    sale::FinishSaleItem(dm, true);
+    dm.TableSkladEET->gotoKey(card);
+    QCOMPARE(dm.TableSkladEET->asFloat(QStringLiteral("NaSkl")), 9.0);
+
+    int failures = 1;
+    sqlite3 *handle = data::sqliteHandle(dm.ConnectionEET);
+    sqlite3_commit_hook(
+        handle,
+        [](void *left) {
+            int &n = *static_cast<int *>(left);
+            return n > 0 ? (--n, 1) : 0;
+        },
+        &failures);
+    if (deleteItem) {
+        dm.TablePolEET->first(); // the stock item
+        QVERIFY_THROWS_EXCEPTION(core::Error, sale::DeleteSaleItem(dm));
+    } else {
+        sale::BeginSaleItem(dm, true);
+        dm.TablePolEET->setMoney(QStringLiteral("Cena"), Money::fromUnits(50));
+        QVERIFY_THROWS_EXCEPTION(core::Error, sale::FinishSaleItem(dm, true));
+        sale::FinishSaleItem(dm, false);
+    }
+    sqlite3_commit_hook(handle, nullptr, nullptr);
+    QCOMPARE(failures, 0);
+
+    QCOMPARE(amount(dm, "Celkem"), Money::fromUnits(409));
+    QCOMPARE(amount(dm, "Zaklad1"), Money::fromUnits(409));
+    QCOMPARE(dm.TableSkladEET->asFloat(QStringLiteral("NaSkl")), 9.0);
+    QCOMPARE(dm.Settings.PristiCislo, 2);
+    entry.recalcDPH(false);
+    entry.close(SaleEntry::Close::Ok);
+    QSqlQuery q = dm.ConnectionEET.exec(QStringLiteral(
+        "SELECT k.Celkem, (SELECT SUM(p.Cena) FROM PolPokladnaEET p WHERE p.IdPokladnaEET = k.IdPokladnaEET) "
+        "FROM PokladnaEET k"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toDouble(), 409.0);
+    QCOMPARE(q.value(1).toDouble(), 409.0);
+    QCOMPARE(m_company->naSkl(card), 9.0);
 }
 
 void TstSaleEntry::closing_data()
