@@ -36,14 +36,19 @@ inline constexpr QStringView kDefaultSuffix = u"CSV";
 //
 // Bar codes are compared whole and with letter case; one longer than the
 // column (13 characters) is stored cut, and so looked for cut too, or each
-// run would add its card again. The file may be UTF-8 or, when it is not
-// valid UTF-8, Windows-1250. Blank lines are passed over (but counted).
+// run would add its card again. Texts are cut to their columns at whole
+// characters. The file may be UTF-8 or Windows-1250; a UTF-8 file with
+// some bytes that are not UTF-8 is refused (see decodesAsUtf8 in the
+// source). Blank lines are passed over (but counted).
 //
 // The whole file is one transaction:
-// - A faulty line (a field that is not a number, a missing number) stops
-//   the import: the lines before it are stored, it and the rest are not,
-//   and StockImportError names the line and the field; its message adds
-//   whether earlier lines stored anything.
+// - A faulty line (a field that is not a number, a missing number, a price
+//   or quantity beyond an item's limits, a control character in a field)
+//   stops the import: the lines before it are stored, it and the rest are
+//   not, and StockImportError names the line and the field; its message
+//   adds whether earlier lines stored anything.
+// - A UTF-8 file with damaged bytes stores nothing: StockImportError
+//   names the line and field of the first bad byte.
 // - Cancelling through the progress callback, and any other failure (the
 //   file cannot be read, an error of the database, a crash), store nothing
 //   at all: the cards stay as they were, so running the file again applies
