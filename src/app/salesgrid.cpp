@@ -21,7 +21,9 @@ SalesGrid::SalesGrid(data::Table *sales, QWidget *parent)
     };
     setItemDelegate(new UnselectedColorDelegate(this));
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    horizontalHeader()->setFixedHeight(kRowHeight);
+    // Titles as high as the header's font needs, accents and descenders
+    // included; never lower than the rows.
+    horizontalHeader()->setMinimumHeight(kRowHeight);
     applyDefaultLayout();
 }
 
@@ -55,13 +57,15 @@ void SalesGrid::applyDefaultLayout()
     const QList<data::TableModel::Column> &columns = salesModel()->columns();
     for (int i = 0; i < columns.size(); ++i) {
         const QString &name = columns[i].name;
-        setColumnHidden(i, hidden.contains(name));
+        // Shown while it is sized, so that its title is measured.
+        setColumnHidden(i, false);
         if (name == QLatin1String("Text"))
-            setColumnWidth(i, kTextWidth);
+            setDefaultColumnWidth(i, kTextWidth);
         else if (name.startsWith(QLatin1String("Datum")))
-            setColumnWidth(i, std::max(dateWidth, 100));
+            setDefaultColumnWidth(i, std::max(dateWidth, 100));
         else
-            setColumnWidth(i, 100);
+            setDefaultColumnWidth(i, 100);
+        setColumnHidden(i, hidden.contains(name));
     }
 }
 

@@ -1,8 +1,10 @@
 #include "widgets/columnedit.h"
 
+#include "core/error.h"
 #include "core/money.h"
 #include "data/table.h"
 #include "widgets/application.h"
+#include "widgets/numberedit.h"
 
 #include <QFocusEvent>
 #include <QLocale>
@@ -17,20 +19,6 @@ QLocale czech()
     QLocale l(QLocale::Czech, QLocale::CzechRepublic);
     l.setNumberOptions(QLocale::OmitGroupSeparator);
     return l;
-}
-
-bool parseNumber(QString text, double *value)
-{
-    text.remove(u' ').remove(QChar(0x00A0)).replace(u',', u'.');
-    if (text.isEmpty()) {
-        *value = 0;
-        return true;
-    }
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text, &ok);
-    if (ok)
-        *value = v;
-    return ok;
 }
 
 } // namespace
@@ -96,22 +84,19 @@ void ColumnEdit::commit()
         case Kind::Text:
             value = text();
             break;
-        case Kind::Money: {
-            core::Money amount;
-            const QString t = text().trimmed();
-            if (!t.isEmpty() && !core::Money::parse(t, &amount)) {
-                load();
-                return;
-            }
-            value = amount.toDouble();
-            break;
-        }
+        case Kind::Money:
         case Kind::Number: {
+            const QString typed = text();
             double number = 0;
-            if (!parseNumber(text(), &number)) {
-                load();
-                return;
-            }
+            // The record rules check what a till can take and say so; here
+            // only what no rule could check, a number beyond any amount.
+            // An amount names the largest a sale may carry.
+            const bool money = m_kind == Kind::Money;
+            const NumberEdit::Reading reading =
+                NumberEdit::read(typed, money ? NumberEdit::Kind::Money : NumberEdit::Kind::Real, &number,
+                                 NumberEdit::kLargestHeld);
+            if (reading != NumberEdit::Reading::Number)
+                throw core::Error(NumberEdit::message(typed, reading, money ? NumberEdit::kLargest : 0));
             value = number;
             break;
         }

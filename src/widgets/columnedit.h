@@ -12,9 +12,12 @@ namespace kasolka::widgets {
 // the row; what the user types is stored into the row when the edit is
 // left, the row being put into edit first when it is not. Money is shown
 // as "###,##0.00" and read with or without separators, quantities in the
-// Czech number form, date columns read-only as "dd.MM.yyyy hh:mm:ss". A
-// text that is no valid number is not stored: the edit shows the row's
-// value again. Errors of the table go to the error box.
+// Czech number form, date columns read-only as "dd.MM.yyyy hh:mm:ss".
+// Numbers are read as NumberEdit reads them, up to its kLargestHeld (the
+// record rules check the narrower limits of a sale). A text that is no
+// valid number, or one beyond that, is not stored: the error box says why
+// and the edit shows the row's value again. Errors of the table go to the
+// error box too.
 class ColumnEdit : public QLineEdit
 {
     Q_OBJECT

@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace kasolka::widgets {
 
 DataGrid::DataGrid(data::Table *table, const QList<data::TableModel::Column> &columns, QWidget *parent)
@@ -49,6 +51,13 @@ void DataGrid::restoreColumnOrder()
     QHeaderView *header = horizontalHeader();
     for (int logical = 0; logical < header->count(); ++logical)
         header->moveSection(header->visualIndex(logical), logical);
+}
+
+void DataGrid::setDefaultColumnWidth(int column, int width)
+{
+    const QHeaderView *header = horizontalHeader();
+    const int title = header->isSectionHidden(column) ? 0 : header->sectionSizeHint(column);
+    setColumnWidth(column, std::max(width, title));
 }
 
 void DataGrid::scheduleFollow()

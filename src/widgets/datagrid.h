@@ -58,6 +58,11 @@ protected:
     // Puts the columns back in model order: the start of a default layout.
     void restoreColumnOrder();
 
+    // Sets a default width, widened where the column's title needs more,
+    // so that every title is read in full. A hidden column takes the width
+    // as given: show it first.
+    void setDefaultColumnWidth(int column, int width);
+
     // Follows the table once the events being handled are done.
     void scheduleFollow();
 

@@ -369,7 +369,14 @@ void TstMainWindow::salesList()
 
     QCOMPARE(grid->columnWidth(2), 289);
     QCOMPARE(grid->rowHeight(), 17);
-    QCOMPARE(grid->horizontalHeader()->height(), 17);
+    // Every title read whole: the header as high as its font needs (never
+    // lower than a row), each column shown as wide as its title.
+    const QHeaderView *header = grid->horizontalHeader();
+    QVERIFY(header->height() >= std::max(17, header->sizeHint().height()));
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (!grid->isColumnHidden(c))
+            QVERIFY2(grid->columnWidth(c) >= header->sectionSizeHint(c), qPrintable(all[c]));
+    }
     QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
     QCOMPARE(grid->selectionMode(), QAbstractItemView::ExtendedSelection);
 }

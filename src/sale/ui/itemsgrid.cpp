@@ -1,9 +1,6 @@
 #include "sale/ui/itemsgrid.h"
 
-#include "data/row.h"
-
 #include <QHeaderView>
-#include <QLocale>
 
 namespace kasolka::sale {
 
@@ -11,14 +8,6 @@ ItemsGrid::ItemsGrid(data::Table *items, QWidget *parent)
     : DataGrid(items, columnsNamed(columnNames()), parent)
 {
     setObjectName(QStringLiteral("Grid"));
-    // Quantities in the Czech form, as the item dialog shows them.
-    itemsModel()->roleHook = [](const data::Row &row, const QString &column, int role) -> QVariant {
-        if (role != Qt::DisplayRole || column != QLatin1String("Mnozstvi") || row.isNull(column))
-            return QVariant();
-        QLocale czech(QLocale::Czech, QLocale::CzechRepublic);
-        czech.setNumberOptions(QLocale::OmitGroupSeparator);
-        return czech.toString(row.asFloat(column), 'g', 15);
-    };
     // Rows as high as the window's font needs.
     setRowHeight(fontMetrics().height() + 6);
     applyDefaultLayout();
@@ -47,7 +36,7 @@ void ItemsGrid::applyDefaultLayout()
             chars = 17;
         else if (name == QLatin1String("MJ"))
             chars = 4;
-        setColumnWidth(i, chars * digit + 16);
+        setDefaultColumnWidth(i, chars * digit + 16);
     }
 }
 

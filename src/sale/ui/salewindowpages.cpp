@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -60,6 +61,48 @@ QToolButton *keypadButton(QAction *action, QWidget *parent)
     b->setFont(f);
     return b;
 }
+
+void invalidateLayouts(QLayout *layout)
+{
+    layout->invalidate();
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QLayout *inner = layout->itemAt(i)->layout())
+            invalidateLayouts(inner);
+    }
+}
+
+// Qt measures a tab that is not shown only when it is shown: fields shown
+// or hidden there (the VAT and EET fields, as the sale and the company
+// ask) would leave the tabs as high as before, and the items list as low.
+// This has the tab and the tabs measured again whenever a field of the tab
+// is shown or hidden.
+class TabHeightFollower : public QObject
+{
+public:
+    TabHeightFollower(QTabWidget *tabs, QWidget *page)
+        : QObject(page)
+        , m_tabs(tabs)
+        , m_page(page)
+    {
+        for (QWidget *w : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            w->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
+            if (m_page->layout())
+                invalidateLayouts(m_page->layout());
+            m_tabs->updateGeometry();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTabWidget *m_tabs;
+    QWidget *m_page;
+};
 
 } // namespace
 
@@ -229,6 +272,7 @@ QWidget *SaleWindow::createZadani()
     layout->addLayout(keypad, 5);
     layout->addSpacing(12);
     layout->addLayout(right, 6);
+    new TabHeightFollower(PageControl, page);
     return page;
 }
 
@@ -237,7 +281,10 @@ QWidget *SaleWindow::createTrzba()
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("tsTrzba"));
     using K = ColumnEdit::Kind;
-    auto *grid = new QGridLayout;
+    // One grid for the whole tab, so that a field shown or hidden changes
+    // the tab's height at once. Columns: label, amount, label, amount,
+    // buttons, and the rest of the width.
+    auto *grid = new QGridLayout(page);
     grid->setHorizontalSpacing(8);
 
     struct Field
@@ -310,8 +357,6 @@ QWidget *SaleWindow::createTrzba()
     // beyond goes to the right of the buttons. Without the VAT fields (a
     // company that is not a VAT payer) the buttons then stand beside the
     // amounts instead of the amounts stretching across the window.
-    for (int c = 0; c < 5; ++c)
-        grid->setColumnStretch(c, 0);
     grid->setColumnStretch(5, 1);
 
     // The EET fields, read-only.
@@ -329,19 +374,22 @@ QWidget *SaleWindow::createTrzba()
         {"DatumPrijeti", "Datum a čas přijetí na EET", K::DateTime},
         {"DatumOdmitnuti", "Datum a čas odmítnutí na EET", K::DateTime},
     };
-    auto *eetGrid = new QGridLayout;
-    eetGrid->setHorizontalSpacing(8);
+    // Below the amounts, for sales registered with EET: the codes beside
+    // the dates.
     for (int i = 0; i < 6; ++i) {
         const QString column = QString::fromLatin1(eet[i].column);
         ColumnEdit *e = addEdit(column, int(eet[i].kind), page);
         e->setReadOnly(true);
-        const int row = i < 3 ? i : i - 3;
-        const int col = i < 3 ? 0 : 2;
-        eetGrid->addWidget(addLabel(column, QString::fromUtf8(eet[i].label), page), row, col);
-        eetGrid->addWidget(e, row, col + 1);
+        QLabel *label = addLabel(column, QString::fromUtf8(eet[i].label), page);
+        const int row = 10 + i % 3;
+        if (i < 3) {
+            grid->addWidget(label, row, 0);
+            grid->addWidget(e, row, 1, 1, 2);
+        } else {
+            grid->addWidget(label, row, 3, 1, 2, Qt::AlignRight | Qt::AlignVCenter);
+            grid->addWidget(e, row, 5);
+        }
     }
-    eetGrid->setColumnStretch(1, 3);
-    eetGrid->setColumnStretch(3, 1);
     lbTestFIK = new QLabel(QStringLiteral("FIK byl získán z testovacího prostředí a není platný"), page);
     lbTestFIK->setObjectName(QStringLiteral("lbTestFIK"));
     QPalette red = lbTestFIK->palette();
@@ -351,12 +399,9 @@ QWidget *SaleWindow::createTrzba()
     bold.setBold(true);
     lbTestFIK->setFont(bold);
 
-    auto *layout = new QVBoxLayout(page);
-    layout->addLayout(grid);
-    layout->addSpacing(6);
-    layout->addLayout(eetGrid);
-    layout->addWidget(lbTestFIK);
-    layout->addStretch(1);
+    grid->addWidget(lbTestFIK, 13, 0, 1, 6);
+    grid->setRowStretch(14, 1);
+    new TabHeightFollower(PageControl, page);
     return page;
 }
 

@@ -6,6 +6,7 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace kasolka::stock {
@@ -32,7 +33,23 @@ GoodsReceiptDialog::GoodsReceiptDialog(data::Table &t, QWidget *parent)
     edCena->setObjectName(QStringLiteral("edCena"));
     edCena->setValue(t.asFloat(QStringLiteral("Cena")));
 
+    // The card received, as the receipt keeps it: the cashier sees what the
+    // quantity is added to.
+    lbCislo = new QLabel(t.asString(QStringLiteral("Číslo")), this);
+    lbCislo->setObjectName(QStringLiteral("lbCislo"));
+    lbNazev = new QLabel(t.asString(QStringLiteral("Název")), this);
+    lbNazev->setObjectName(QStringLiteral("lbNazev"));
+    for (QLabel *l : {lbCislo, lbNazev}) {
+        l->setTextFormat(Qt::PlainText);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        QFont bold = l->font();
+        bold.setBold(true);
+        l->setFont(bold);
+    }
+
     auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Číslo"), lbCislo);
+    form->addRow(QStringLiteral("Název"), lbNazev);
     form->addRow(QStringLiteral("Datum"), edDatum);
     form->addRow(QStringLiteral("Množství"), edMnozstvi);
     form->addRow(QStringLiteral("Cena"), edCena);

@@ -3,6 +3,7 @@
 #include "widgets/rowdialog.h"
 
 class QDateEdit;
+class QLabel;
 
 namespace kasolka::widgets {
 class NumberEdit;
@@ -10,10 +11,11 @@ class NumberEdit;
 
 namespace kasolka::stock {
 
-// The goods receipt dialog "Příjem na sklad": "Datum", "Množství" (the
-// focus at opening) and "Cena" of the receipt PrijemEET is appending or
-// editing. Empty numbers store 0. See widgets::RowDialog for OK and Storno;
-// the stock of the card follows through the receipt rules.
+// The goods receipt dialog "Příjem na sklad": the number and name of the
+// card received (read-only, as the receipt keeps them), then "Datum",
+// "Množství" (the focus at opening) and "Cena" of the receipt PrijemEET is
+// appending or editing. Empty numbers store 0. See widgets::RowDialog for
+// OK and Storno; the stock of the card follows through the receipt rules.
 class GoodsReceiptDialog : public widgets::RowDialog
 {
     Q_OBJECT
@@ -21,6 +23,8 @@ class GoodsReceiptDialog : public widgets::RowDialog
 public:
     explicit GoodsReceiptDialog(data::Table &receipts, QWidget *parent = nullptr);
 
+    QLabel *lbCislo = nullptr;
+    QLabel *lbNazev = nullptr;
     QDateEdit *edDatum = nullptr;
     widgets::NumberEdit *edMnozstvi = nullptr;
     widgets::NumberEdit *edCena = nullptr;
