@@ -109,6 +109,8 @@ private slots:
     void stockPick();
     void barCode_data();
     void barCode();
+    void itemsHaveTheRoomOnEveryTab_data();
+    void itemsHaveTheRoomOnEveryTab();
     void firstItemAsksBeforeReplacingAmounts_data();
     void firstItemAsksBeforeReplacingAmounts();
     void stornoOfANewSaleWithItems_data();
@@ -811,6 +813,46 @@ void TstSaleWindow::enterNeedsARate()
     play(*w, QStringLiteral("rate:2 enter"));
     QCOMPARE(dm().TableEET->asMoney(QStringLiteral("Zaklad2")), Money::fromUnits(50));
     QCOMPARE(dm().TableEET->asMoney(QStringLiteral("Celkem")), Money::fromUnits(50));
+}
+
+void TstSaleWindow::itemsHaveTheRoomOnEveryTab_data()
+{
+    QTest::addColumn<bool>("platce");
+    QTest::newRow("payer") << true;
+    QTest::newRow("notPayer") << false;
+}
+
+void TstSaleWindow::itemsHaveTheRoomOnEveryTab()
+{
+    QFETCH(bool, platce);
+    dm().Settings.PlatceDPH = platce;
+    auto w = openWindow();
+    // The size of the main window, the one a cashier sees first.
+    w->resize(1002, 675);
+    QCoreApplication::processEvents();
+
+    // The list of items is as high on every tab and shows ten rows at
+    // least: the tabs take what their fields need, not half the window.
+    int height = -1;
+    for (QWidget *tab : {w->tsZadani, w->tsTrzba, w->tsDalsi}) {
+        w->PageControl->setCurrentWidget(tab);
+        QCoreApplication::processEvents();
+        const int rows = w->Grid->viewport()->height() / w->Grid->rowHeight();
+        QVERIFY2(rows >= 10, qPrintable(QStringLiteral("%1: %2 rows").arg(tab->objectName()).arg(rows)));
+        if (height >= 0)
+            QCOMPARE(w->Grid->height(), height);
+        height = w->Grid->height();
+    }
+
+    // The amounts keep a width fit for an amount, with or without the VAT
+    // fields beside them.
+    w->PageControl->setCurrentWidget(w->tsTrzba);
+    QCoreApplication::processEvents();
+    for (const char *column : {"Cislo", "Celkem", "KNaslCerpani", "NaslCerpani"}) {
+        const widgets::ColumnEdit *e = w->edit(QString::fromLatin1(column));
+        QVERIFY2(e->width() < w->width() / 3, qPrintable(QStringLiteral("%1: %2 px").arg(column).arg(e->width())));
+        QVERIFY(e->width() >= e->fontMetrics().horizontalAdvance(QStringLiteral("99 999 999,99")));
+    }
 }
 
 QTEST_MAIN(TstSaleWindow)
