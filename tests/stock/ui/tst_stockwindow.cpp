@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -386,7 +387,12 @@ void TstStockWindow::receive(StockWindow &window, void (StockWindow::*action)(),
                              const QDate &datum)
 {
     bool seen = false;
+    // The dialog names the card received: the current one.
+    const QString cislo = cards().asString(QStringLiteral("Cislo"));
+    const QString nazev = cards().asString(QStringLiteral("Nazev"));
     whenShown<GoodsReceiptDialog>([=](GoodsReceiptDialog *d) {
+        QCOMPARE(d->lbCislo->text(), cislo);
+        QCOMPARE(d->lbNazev->text(), nazev);
         QCOMPARE(d->edDatum->date(), proposed);
         QCOMPARE(QApplication::focusWidget(), d->edMnozstvi);
         d->edDatum->setDate(datum);
