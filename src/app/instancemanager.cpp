@@ -5,11 +5,16 @@
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QStandardPaths>
+#include <QTimer>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kasolka::app {
 
@@ -19,7 +24,29 @@ namespace {
 // one qint32.
 constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_6_4;
 
+// A command line longer than this is no command line of ours.
+constexpr qint64 kMaxMessage = 1024 * 1024;
+
+// The folder is a real folder (no link), the user's own, and nobody else
+// may enter it.
+bool isPrivateFolder(const QString &folder)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
 } // namespace
+
+bool InstanceManager::isOwnPeer(qintptr descriptor)
+{
+    struct ucred peer {};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer)
+        return false;
+    return peer.uid == ::geteuid();
+}
 
 QString InstanceManager::instanceName(const QString &programFilePath)
 {
@@ -28,10 +55,13 @@ QString InstanceManager::instanceName(const QString &programFilePath)
 
 QString InstanceManager::defaultFolder()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return folder;
+    // The session's runtime folder when it is the user's own; otherwise a
+    // folder of the user's own in the temporary folder, never the shared
+    // temporary folder itself.
+    const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
+    if (!runtime.isEmpty() && isPrivateFolder(runtime))
+        return runtime;
+    return QDir::tempPath() + QStringLiteral("/kasolka-%1").arg(::geteuid());
 }
 
 InstanceManager::InstanceManager(const QString &name, const QString &folder, QObject *parent)
@@ -59,9 +89,26 @@ qint32 InstanceManager::answer(bool registered, quint32 number)
     return number == 1 ? 0 : 1;
 }
 
+void InstanceManager::ensurePrivateFolder() const
+{
+    // Made for the user alone; a folder that is already there must be the
+    // user's own and closed to others, or another user could listen in.
+    if (!QFileInfo::exists(m_folder)) {
+        QDir().mkpath(QFileInfo(m_folder).absolutePath());
+        ::mkdir(QFile::encodeName(m_folder).constData(), 0700);
+    }
+    if (!isPrivateFolder(m_folder)) {
+        throw core::Error(QStringLiteral("Složka „%1“, ve které se spuštěný program domlouvá s dalším spuštěním, "
+                                         "nepatří vám nebo do ní mohou i jiní uživatelé. Program ji z bezpečnostních "
+                                         "důvodů nepoužije. Nastavte proměnnou XDG_RUNTIME_DIR na vlastní složku "
+                                         "s právy jen pro vás (700), nebo složku smažte.")
+                              .arg(QDir::toNativeSeparators(m_folder)));
+    }
+}
+
 InstanceManager::Outcome InstanceManager::start(const QStringList &commandLine, quint32 number)
 {
-    QDir().mkpath(m_folder);
+    ensurePrivateFolder();
     QLockFile lock(serverPath() + QStringLiteral(".lock"));
     if (!lock.tryLock(kWaitMs)) {
         if (lock.error() == QLockFile::LockFailedError)
@@ -71,8 +118,12 @@ InstanceManager::Outcome InstanceManager::start(const QStringList &commandLine, 
 
     QLocalSocket socket;
     socket.connectToServer(serverPath());
-    if (socket.waitForConnected(kWaitMs))
+    if (socket.waitForConnected(kWaitMs)) {
+        // Only an instance of the same user gets the command line.
+        if (!isOwnPeer(socket.socketDescriptor()))
+            throw core::Error(QStringLiteral("Unable to FindWindow"));
         return handOver(socket, commandLine, number);
+    }
 
     // Nobody listens: no socket, or one left by an instance that crashed.
     QLocalServer::removeServer(serverPath());
@@ -124,6 +175,18 @@ void InstanceManager::onNewConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // Another user's process is not listened to.
+        if (!isOwnPeer(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        // A start hands its command line over at once; a connection that
+        // says nothing is dropped, so none can keep files open for ever.
+        QTimer::singleShot(m_idleTimeoutMs, socket, [socket] {
+            if (socket->state() == QLocalSocket::ConnectedState)
+                socket->abort();
+        });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         if (socket->bytesAvailable() > 0)
             onReadyRead(socket);
@@ -138,8 +201,11 @@ void InstanceManager::onReadyRead(QLocalSocket *socket)
     quint32 number = 0;
     QStringList commandLine;
     in >> number >> commandLine;
-    if (!in.commitTransaction())
+    if (!in.commitTransaction()) {
+        if (socket->bytesAvailable() > kMaxMessage)
+            socket->abort();
         return; // the rest is still on its way
+    }
     m_received = commandLine;
     m_receivedNumber = number;
     const bool wasRegistered = registered();

@@ -22,8 +22,10 @@ namespace kasolka::app {
 // behind by a crashed instance answers no connection; it is removed and
 // the new start becomes the first.
 //
-// Errors: start() throws core::Error "Unable to register IMWndClass" when
-// the lock cannot be taken for another reason than a running check, and
+// Errors: start() throws core::Error with a Czech text when the folder is
+// not the user's own, "Unable to register IMWndClass" when the lock cannot
+// be taken for another reason than a running check, "Unable to
+// FindWindow" when the instance listening runs as another user, and
 // "Unable to CreateWindow" when the first instance cannot listen.
 // GUI thread only.
 class InstanceManager : public QObject
@@ -37,9 +39,18 @@ public:
     // its extension.
     static QString instanceName(const QString &programFilePath);
 
-    // The folder of the socket and the lock: the user's own runtime folder,
-    // so users of one machine never meet.
+    // The folder of the socket and the lock: the user's own runtime folder
+    // (XDG_RUNTIME_DIR) when it is the user's alone, else a folder
+    // "kasolka-<uid>" in the temporary folder, so users of one machine
+    // never meet. start() makes it (mode 700) or refuses one that is not
+    // the user's own and closed to others.
     static QString defaultFolder();
+
+    // The process at the other end of a local socket runs as this user.
+    static bool isOwnPeer(qintptr descriptor);
+
+    // How long a connection may stay silent before it is dropped.
+    void setIdleTimeout(int ms) { m_idleTimeoutMs = ms; }
 
     InstanceManager(const QString &name, const QString &folder, QObject *parent = nullptr);
     ~InstanceManager() override;
@@ -74,6 +85,7 @@ signals:
     void handedOver();
 
 private:
+    void ensurePrivateFolder() const;
     Outcome handOver(QLocalSocket &socket, const QStringList &commandLine, quint32 number);
     void onNewConnection();
     void onReadyRead(QLocalSocket *socket);
@@ -84,6 +96,7 @@ private:
     std::function<void()> m_bringToFront;
     QStringList m_received;
     quint32 m_receivedNumber = 0;
+    int m_idleTimeoutMs = 3000;
 };
 
 } // namespace kasolka::app

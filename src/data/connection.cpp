@@ -322,7 +322,8 @@ bool CachedQuery::next()
             return true;
         // A failure met while reading on is an error, not the end: a list
         // must never show part of a damaged table as if it were whole.
-        if (p.query.lastError().isValid())
+        // (A statement ended with its connection has simply no more rows.)
+        if (m_connection.isConnected() && p.query.lastError().isValid())
             fail(p.query.lastError(), false);
         return false;
     }
