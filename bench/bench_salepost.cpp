@@ -15,8 +15,8 @@
 //   confirmed unchanged (BeginPickedItem, CheckItemRange, NotEnoughStock,
 //   FinishSaleItem) and the keypad showing the item; then OK: the VAT step
 //   (recalcDPH) and SaleEntry::close(Ok). The record rules number the sale
-//   (per-user store) and store each item with its sale's amounts and its
-//   card's stock in one transaction.
+//   (the company's own sequence, in the sale's transaction) and store each
+//   item with its sale's amounts and its card's stock in one transaction.
 // - plain SQLite (the C API, prepared statements, a connection of its own
 //   with the program's journal_mode=WAL and synchronous=FULL): the same
 //   rows written by the same rules in the fewest transactions those rules
@@ -25,8 +25,8 @@
 //   sale and the card's stock; last the VAT into the sale. No number store.
 // Prints each round's wall and processor time, the medians in sales per
 // second and the ratio program / SQLite (target >= 0.5); then per sale the
-// processor time of each side, what the store of the document numbers
-// alone costs, where the program's time goes, and the statements and the
+// processor time of each side, what a write of the settings store alone
+// costs (which a sale no longer makes), where the program's time goes, and the statements and the
 // commits (those that wrote) of one sale on each side.
 //
 // Files go to KASOLKA_BENCH_DIR (default ./bench-data), cleared first.
