@@ -13,6 +13,33 @@
 
 using namespace kasolka;
 
+namespace {
+
+// A company folder and a settings store of their own, and the child that
+// posts into them until it is killed.
+struct Place
+{
+    Place()
+    {
+        qputenv("KASOLKA_DATA_ROOT", root.path().toUtf8());
+        qputenv("KASOLKA_CONFIG_HOME", root.path().toUtf8());
+        QDir().mkpath(folder);
+    }
+
+    // Started and posting.
+    bool startChild(QProcess &p) const
+    {
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tst_data_crashchild"), {folder, storePath});
+        return p.waitForReadyRead(20000) && p.readAll().contains("ready");
+    }
+
+    QTemporaryDir root;
+    QString folder = root.path() + QStringLiteral("/CRASH");
+    QString storePath = root.path() + QStringLiteral("/user.reg");
+};
+
+} // namespace
+
 // A till can lose power at any moment. Kill a process that posts items with
 // stock at random moments, and check after each kill that every card's
 // quantity and every sale's total agree with the items stored.
@@ -27,21 +54,15 @@ private slots:
 
 void TstCrash::killedWhilePostingLeavesConsistentData()
 {
-    QTemporaryDir root;
-    qputenv("KASOLKA_DATA_ROOT", root.path().toUtf8());
-    qputenv("KASOLKA_CONFIG_HOME", root.path().toUtf8());
-    const QString folder = root.path() + QStringLiteral("/CRASH");
-    QDir().mkpath(folder);
-    const QString storePath = root.path() + QStringLiteral("/user.reg");
-    const QString child = QCoreApplication::applicationDirPath() + QStringLiteral("/tst_data_crashchild");
+    const Place place;
+    const QString &folder = place.folder;
+    const QString &storePath = place.storePath;
 
     QRandomGenerator random(20240501);
     int sales = 0;
     for (int round = 0; round < 8; ++round) {
         QProcess p;
-        p.start(child, {folder, storePath});
-        QVERIFY2(p.waitForReadyRead(20000), "the child did not start");
-        QVERIFY(p.readAll().contains("ready"));
+        QVERIFY(place.startChild(p));
         QTest::qSleep(20 + int(random.bounded(200)));
         p.kill();
         p.waitForFinished();
@@ -81,13 +102,9 @@ void TstCrash::killedWhilePostingLeavesConsistentData()
 // deleted half-way: no number is given twice and no stored sale is lost.
 void TstCrash::killedWhileNumberingNeverRepeatsANumber()
 {
-    QTemporaryDir root;
-    qputenv("KASOLKA_DATA_ROOT", root.path().toUtf8());
-    qputenv("KASOLKA_CONFIG_HOME", root.path().toUtf8());
-    const QString folder = root.path() + QStringLiteral("/CRASH");
-    QDir().mkpath(folder);
-    const QString storePath = root.path() + QStringLiteral("/user.reg");
-    const QString child = QCoreApplication::applicationDirPath() + QStringLiteral("/tst_data_crashchild");
+    const Place place;
+    const QString &folder = place.folder;
+    const QString &storePath = place.storePath;
 
     QRandomGenerator random(20261213);
     qint64 sales = 0;
@@ -96,9 +113,7 @@ void TstCrash::killedWhileNumberingNeverRepeatsANumber()
         if (round == 15)
             QVERIFY(QFile::remove(storePath));
         QProcess p;
-        p.start(child, {folder, storePath});
-        QVERIFY2(p.waitForReadyRead(20000), "the child did not start");
-        QVERIFY(p.readAll().contains("ready"));
+        QVERIFY(place.startChild(p));
         QTest::qSleep(10 + int(random.bounded(150)));
         p.kill();
         p.waitForFinished();

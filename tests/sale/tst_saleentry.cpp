@@ -54,6 +54,16 @@ void play(SaleEntry &entry, const QString &script)
     }
 }
 
+// A stock card of the basic rate as the stock picker hands it over.
+data::tSkladRec pickedCard(int card, double price)
+{
+    data::tSkladRec rec;
+    rec.IdSkladEET = card;
+    rec.Typ = QStringLiteral("A Základní sazba");
+    rec.ProdCena[0] = price;
+    return rec;
+}
+
 Money amount(const data::TDataEET &dm, const char *column)
 {
     return dm.TableEET->asMoney(QString::fromLatin1(column));
@@ -376,10 +386,7 @@ void TstSaleEntry::emptyNewSaleIsNotKept()
     QFETCH(SaleEntry::Close, how);
     data::TDataEET &dm = *m_company->dm;
     const int card = m_company->addCard(QStringLiteral("K1"), 10);
-    data::tSkladRec rec;
-    rec.IdSkladEET = card;
-    rec.Typ = QStringLiteral("A Základní sazba");
-    rec.ProdCena[0] = 10;
+    const data::tSkladRec rec = pickedCard(card, 10);
     // An earlier sale the cursor could fall back on.
     SaleEntry earlier(dm);
     earlier.open(true);
@@ -446,10 +453,7 @@ void TstSaleEntry::failedCommitLeavesTheSaleAsStored()
     QFETCH(bool, deleteItem);
     data::TDataEET &dm = *m_company->dm;
     const int card = m_company->addCard(QStringLiteral("K1"), 10);
-    data::tSkladRec rec;
-    rec.IdSkladEET = card;
-    rec.Typ = QStringLiteral("A Základní sazba");
-    rec.ProdCena[0] = 100;
+    const data::tSkladRec rec = pickedCard(card, 100);
     SaleEntry entry(dm);
     entry.open(true);
     sale::AppendStockItem(dm, rec, 1);
