@@ -442,6 +442,9 @@ void TstSaleWindow::closing_data()
     QTest::addColumn<bool>("printing");
 
     QTest::newRow("f9WithZeroTotal") << "F9" << false << kNothingToSend << -1 << QString() << true;
+    // The check is made on the total stored: a total typed without amounts
+    // is the sum of none after the VAT step.
+    QTest::newRow("f9WithTotalOfNoAmounts") << "Celkem=50 F9" << false << kNothingToSend << -1 << QString() << true;
     QTest::newRow("f9AddsTypedAmount") << "k:25 F9" << false << QString() << int(SaleWindow::SentAndPrinted) << "-"
                                        << true;
     QTest::newRow("f9OnTrzba") << "Zaklad1=100 F9" << false << QString() << int(SaleWindow::SentAndPrinted) << "-"
