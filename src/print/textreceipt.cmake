@@ -1,0 +1,1 @@
+# (files of this part are listed here: list(APPEND PRINT_SOURCES ...))

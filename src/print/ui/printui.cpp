@@ -1,0 +1,1 @@
+#include "print/ui/printui.h"

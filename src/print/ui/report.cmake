@@ -1,0 +1,1 @@
+# (files of this part are listed here: list(APPEND PRINTUI_SOURCES ...))

@@ -1,0 +1,2 @@
+kasolka_test(tst_print_receiptsale SOURCES tst_receiptsale.cpp LIBS kasolka_print)
+target_include_directories(tst_print_receiptsale PRIVATE ${PROJECT_SOURCE_DIR}/tests)
