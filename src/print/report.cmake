@@ -1,1 +1,5 @@
-# (files of this part are listed here: list(APPEND PRINT_SOURCES ...))
+# The banded report layer and the receipt layouts drawn with it.
+list(APPEND PRINT_SOURCES
+  report/rows.h
+  report/report.h report/report.cpp
+  report/reportengine.h report/reportengine.cpp)

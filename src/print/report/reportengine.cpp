@@ -1,0 +1,353 @@
+#include "print/report/reportengine.h"
+
+#include "core/error.h"
+#include "core/money.h"
+
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPrinter>
+
+#include <algorithm>
+
+namespace kasolka::print::report {
+
+namespace {
+
+// The longest page a PDF carries (200 inches), for a roll.
+constexpr double kRollMaxHeight = 5080;
+constexpr double kLinePen = 0.2; // mm
+
+const QLocale &czech()
+{
+    static const QLocale locale(QLocale::Czech, QLocale::CzechRepublic);
+    return locale;
+}
+
+QString formatValue(const QVariant &v, Format format)
+{
+    if (!v.isValid() || v.isNull())
+        return QString();
+    switch (format) {
+    case Format::Amount:
+        return core::Money::formatDouble(v.toDouble());
+    case Format::DateTime:
+        return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    case Format::Date:
+        return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case Format::Time:
+        return v.toTime().toString(QStringLiteral("hh:mm:ss"));
+    case Format::Plain:
+        break;
+    }
+    if (v.typeId() == QMetaType::Double)
+        return czech().toString(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+bool isSurrogateEnd(const QString &s, int i)
+{
+    return i > 0 && i < s.size() && s[i].isLowSurrogate() && s[i - 1].isHighSurrogate();
+}
+
+} // namespace
+
+struct ReportEngine::Measured
+{
+    double height = 0;
+    std::vector<Piece> pieces; // relative to the band's top left
+};
+
+ReportEngine::ReportEngine(const Report &report) : m_report(report) {}
+
+QFont ReportEngine::qfont(const Font &font)
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    f.setPointSizeF(font.pointSize);
+    f.setBold(font.bold);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setKerning(false);
+    return f;
+}
+
+QStringList ReportEngine::wrap(const QString &text, const QFontMetricsF &metrics, double width)
+{
+    QStringList lines;
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    for (const QString &paragraph : paragraphs) {
+        QString line;
+        const QStringList words = paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (QString word : words) {
+            const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (metrics.horizontalAdvance(joined) <= width) {
+                line = joined;
+                continue;
+            }
+            if (!line.isEmpty())
+                lines.append(line);
+            // A word wider than the box is broken between characters.
+            while (metrics.horizontalAdvance(word) > width && word.size() > 1) {
+                int n = 1;
+                while (n < word.size() && metrics.horizontalAdvance(word.left(n + 1)) <= width)
+                    ++n;
+                if (isSurrogateEnd(word, n))
+                    n = n > 1 ? n - 1 : n + 1;
+                lines.append(word.left(n));
+                word = word.mid(n);
+            }
+            line = word;
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+QString ReportEngine::valueText(const Element &e, const Rows *rows, int row, int page) const
+{
+    using S = Element::Source;
+    const QDateTime printed = m_report.printedAt.isValid() ? m_report.printedAt : QDateTime::currentDateTime();
+    switch (e.source) {
+    case S::Literal:
+        return e.text;
+    case S::Field:
+        return rows && row >= 0 ? formatValue(rows->value(row, e.text), e.format) : QString();
+    case S::Sum:
+        return formatValue(core::Money::fromTicks(m_sums.value(e.text)).toDouble(), e.format);
+    case S::PageNumber:
+        return QString::number(page);
+    case S::PageCount:
+        return QString::number(std::max(m_pageCount, page));
+    case S::PrintDate:
+        return formatValue(printed.date(), Format::Date);
+    case S::PrintTime:
+        return formatValue(printed.time(), Format::Time);
+    }
+    return QString();
+}
+
+ReportEngine::Measured ReportEngine::measure(const Band &band, const Rows *rows, int row, int page)
+{
+    const double mmPerPx = 1 / m_pxPerMm;
+    struct Item
+    {
+        const Element *e;
+        QStringList lines;
+        double lineHeight = 0;
+        double declared = 0; // the height the declaration gives
+        double content = 0;
+        double shift = 0;
+        std::vector<double> widths;
+    };
+    std::vector<Item> items;
+    items.reserve(band.elements.size());
+    for (const Element &e : band.elements) {
+        Item it{&e, {}, 0, 0, 0, 0, {}};
+        if (e.kind == Element::Kind::Line) {
+            it.declared = it.content = kLinePen;
+        } else {
+            const QFontMetricsF fm(qfont(e.font), m_device);
+            it.lineHeight = fm.height() * mmPerPx;
+            const QString text = valueText(e, rows, row, page);
+            it.lines = e.wrap && e.width > 0 ? wrap(text, fm, e.width * m_pxPerMm) : text.split(QLatin1Char('\n'));
+            for (const QString &l : std::as_const(it.lines))
+                it.widths.push_back(fm.horizontalAdvance(l) * mmPerPx);
+            it.declared = std::max(e.height, it.lineHeight);
+            it.content = std::max(e.height, it.lineHeight * double(it.lines.size()));
+        }
+        items.push_back(std::move(it));
+    }
+    // What lies below a box that grew moves down by its growth.
+    std::vector<size_t> order(items.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return items[a].e->y < items[b].e->y; });
+    for (size_t oi = 0; oi < order.size(); ++oi) {
+        Item &it = items[order[oi]];
+        for (size_t oj = 0; oj < oi; ++oj) {
+            const Item &above = items[order[oj]];
+            if (above.content > above.declared && above.e->y + above.declared <= it.e->y + 0.01)
+                it.shift = std::max(it.shift, above.shift + above.content - above.declared);
+        }
+    }
+
+    Measured m;
+    m.height = band.height;
+    for (const Item &it : items) {
+        const Element &e = *it.e;
+        const double top = e.y + it.shift;
+        m.height = std::max(m.height, top + it.content);
+        if (e.kind == Element::Kind::Line) {
+            m.pieces.push_back(Piece{true, QPointF(e.x, top), e.width, QString(), e.font});
+            continue;
+        }
+        for (int i = 0; i < it.lines.size(); ++i) {
+            const double w = it.widths[size_t(i)];
+            double x = e.x;
+            if (e.align == Align::Right)
+                x = e.x + e.width - w;
+            else if (e.align == Align::Center)
+                x = e.x + (e.width - w) / 2;
+            if (!it.lines[i].isEmpty())
+                m.pieces.push_back(Piece{false, QPointF(x, top + it.lineHeight * i), 0, it.lines[i], e.font});
+        }
+    }
+    return m;
+}
+
+double ReportEngine::pageBottom() const
+{
+    const PageSetup &p = m_report.page;
+    return (p.roll ? kRollMaxHeight : p.paper.height()) - p.margins.bottom();
+}
+
+void ReportEngine::newPage()
+{
+    m_pages.emplace_back();
+    m_y = m_report.page.margins.top();
+    m_contentTop = m_y; // a header taller than the page does not loop
+    for (const Band &band : m_report.bands) {
+        if (band.kind == Band::Kind::PageHeader)
+            walk(band, m_report.master, 0);
+    }
+    m_contentTop = m_y;
+}
+
+void ReportEngine::place(const Band &band, const Rows *rows, int row)
+{
+    Measured m = measure(band, rows, row, int(m_pages.size()));
+    if (m_y + m.height > pageBottom() + 1e-6 && m_y > m_contentTop + 1e-6) {
+        newPage();
+        m = measure(band, rows, row, int(m_pages.size()));
+    }
+    Page &page = m_pages.back();
+    const QPointF origin(m_report.page.margins.left(), m_y);
+    for (Piece &p : m.pieces) {
+        p.pos += origin;
+        page.pieces.push_back(std::move(p));
+    }
+    m_y += m.height;
+    page.used = std::max(page.used, m_y);
+}
+
+void ReportEngine::walk(const Band &band, const Rows *rows, int row)
+{
+    if (band.kind != Band::Kind::Detail) {
+        if (!band.printIf || band.printIf(row))
+            place(band, rows, row);
+        for (const Band &child : band.attached)
+            walk(child, rows, row);
+        return;
+    }
+    const int n = band.rows ? band.rows->count() : 0;
+    auto one = [&](int r) {
+        if (!band.printIf || band.printIf(r))
+            place(band, band.rows, r);
+        if (r >= 0) {
+            for (const QString &field : m_sumFields) {
+                if (const auto money = core::Money::tryFromDouble(band.rows->value(r, field).toDouble()))
+                    m_sums[field] += money->ticks();
+            }
+        }
+        for (const Band &child : band.attached)
+            walk(child, band.rows, r);
+    };
+    if (n == 0 && band.printWhenEmpty)
+        one(-1);
+    for (int r = 0; r < n; ++r)
+        one(r);
+}
+
+void ReportEngine::collect(const std::vector<Band> &bands)
+{
+    for (const Band &band : bands) {
+        for (const Element &e : band.elements) {
+            if (e.source == Element::Source::Sum && !m_sumFields.contains(e.text))
+                m_sumFields.append(e.text);
+            if (e.source == Element::Source::PageCount)
+                m_needsPageCount = true;
+        }
+        collect(band.attached);
+    }
+}
+
+const std::vector<ReportEngine::Page> &ReportEngine::layout(const QPaintDevice &device)
+{
+    m_device = &device;
+    m_pxPerMm = device.logicalDpiY() / 25.4;
+    m_sumFields.clear();
+    m_needsPageCount = false;
+    collect(m_report.bands);
+    m_pageCount = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        m_pages.clear();
+        m_sums.clear();
+        newPage();
+        for (const Band &band : m_report.bands) {
+            if (band.kind != Band::Kind::PageHeader)
+                walk(band, m_report.master, 0);
+        }
+        if (!m_needsPageCount || m_pageCount == int(m_pages.size()))
+            break;
+        m_pageCount = int(m_pages.size());
+    }
+    return m_pages;
+}
+
+QSizeF ReportEngine::paperSize(const QPaintDevice &device)
+{
+    const PageSetup &p = m_report.page;
+    if (!p.roll)
+        return p.paper;
+    double used = 0;
+    for (const Page &page : layout(device))
+        used = std::max(used, page.used);
+    return QSizeF(p.paper.width(), std::ceil((used + p.margins.bottom()) * 10) / 10);
+}
+
+void ReportEngine::print(QPagedPaintDevice &device)
+{
+    const QSizeF paper = paperSize(device);
+    QPageLayout pageLayout(QPageSize(paper, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
+                           QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter);
+    pageLayout.setMode(QPageLayout::FullPageMode);
+    if (auto *printer = dynamic_cast<QPrinter *>(&device))
+        printer->setFullPage(true);
+    device.setPageLayout(pageLayout);
+    layout(device);
+
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw core::Error(QStringLiteral("Tisk nelze zahájit: tiskárna nebo soubor PDF nejsou dostupné."));
+    const double k = m_pxPerMm;
+    QPen pen(Qt::black);
+    pen.setWidthF(kLinePen * k);
+    painter.setPen(pen);
+    QHash<int, std::pair<QFont, double>> fonts; // by size × 2 + bold: the font and its ascent
+    for (size_t i = 0; i < m_pages.size(); ++i) {
+        if (i > 0 && !device.newPage()) {
+            painter.end();
+            throw core::Error(QStringLiteral("Tisk se nepodařil: další stránku nelze začít."));
+        }
+        for (const Piece &p : m_pages[i].pieces) {
+            if (p.line) {
+                painter.drawLine(QPointF(p.pos.x() * k, p.pos.y() * k),
+                                 QPointF((p.pos.x() + p.width) * k, p.pos.y() * k));
+                continue;
+            }
+            const int key = int(p.font.pointSize * 20) * 2 + (p.font.bold ? 1 : 0);
+            auto it = fonts.find(key);
+            if (it == fonts.end()) {
+                const QFont f = qfont(p.font);
+                it = fonts.insert(key, {f, QFontMetricsF(f, &device).ascent()});
+            }
+            painter.setFont(it->first);
+            painter.drawText(QPointF(p.pos.x() * k, p.pos.y() * k + it->second), p.text);
+        }
+    }
+    if (!painter.end())
+        throw core::Error(QStringLiteral("Tisk se nepodařil: tiskárna nebo soubor PDF výstup nepřijaly."));
+}
+
+} // namespace kasolka::print::report
