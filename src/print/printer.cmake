@@ -1,1 +1,2 @@
-# (files of this part are listed here: list(APPEND PRINT_SOURCES ...))
+# The receipt printer settings.
+list(APPEND PRINT_SOURCES printersettings.h printersettings.cpp)

@@ -1,1 +1,2 @@
-# (files of this part are listed here: list(APPEND PRINTUI_SOURCES ...))
+# The choice of the receipt printer.
+list(APPEND PRINTUI_SOURCES printerchoice.h printerchoice.cpp)
