@@ -91,7 +91,8 @@ void tLumoPrinterSettings::applyTo(QPrinter &printer, Pages pages) const
     printer.setPaperSource(sourceOfBin(m_outputBin));
     if (pages == Pages::Chosen && m_firstPage > 0) {
         printer.setPrintRange(QPrinter::PageRange);
-        printer.setFromTo(m_firstPage, std::max(m_firstPage, m_lastPage));
+        // A range without its last page runs to the end.
+        printer.setFromTo(m_firstPage, m_lastPage > 0 ? std::max(m_firstPage, m_lastPage) : 9999);
     } else {
         printer.setPrintRange(QPrinter::AllPages);
         printer.setFromTo(0, 0);

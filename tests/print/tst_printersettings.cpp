@@ -219,6 +219,12 @@ void TstPrinterSettings::pageRangeNeverLimitsAReceipt()
     QCOMPARE(report.toPage(), 2);
     QCOMPARE(settings.firstPage(), 2);
     QCOMPARE(settings.lastPage(), 2);
+
+    // From page 3 on.
+    settings.setPageRange(3, 0);
+    settings.applyTo(report, tLumoPrinterSettings::Pages::Chosen);
+    QCOMPARE(report.fromPage(), 3);
+    QCOMPARE(report.toPage(), 9999);
 }
 
 // What a print dialog leaves on its printer becomes the settings.

@@ -33,7 +33,6 @@ bool runDialog(QWidget *parent, QPrinter &printer, bool pages)
             dialog.setPrintRange(QAbstractPrintDialog::PageRange);
     }
     dialog.setOptions(options);
-    dialog.setFocus();
     return dialog.exec() == QDialog::Accepted;
 }
 
