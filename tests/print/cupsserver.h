@@ -14,6 +14,7 @@
 #include <csignal>
 #include <memory>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -78,6 +79,8 @@ public:
         m_cupsd.setArguments({QStringLiteral("-f"), QStringLiteral("-c"), path("root/cupsd.conf"),
                               QStringLiteral("-s"), path("root/cups-files.conf")});
         m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
+        // A test that crashes takes its cupsd with it.
+        m_cupsd.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_cupsd.start();
         if (!m_cupsd.waitForStarted())
             return fail(QStringLiteral("cupsd did not start: ") + m_cupsd.errorString());
