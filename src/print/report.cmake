@@ -3,3 +3,4 @@ list(APPEND PRINT_SOURCES
   report/rows.h
   report/report.h report/report.cpp
   report/reportengine.h report/reportengine.cpp)
+list(APPEND PRINT_SOURCES receiptlayouts.h receiptlayouts.cpp)
