@@ -94,6 +94,8 @@ const std::vector<Declaration> &declarations()
         {u"Zadani"_s, &S::Zadani, true, true, false},
         {u"LevyOkraj"_s, &S::LevyOkraj, 3, 3, false},
         {u"Paticka"_s, &S::Paticka, u"Děkujeme Vám za Vaši návštěvu"_s, u"Děkujeme Vám za Vaši návštěvu"_s, false},
+        // Off until a printer is named: the text receipt prints through the printer settings.
+        {u"TiskarnaESCPOS"_s, &S::TiskarnaESCPOS, QString(), QString(), false},
     };
     return table;
 }

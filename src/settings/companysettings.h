@@ -32,6 +32,11 @@ struct CompanySettings
     QString ProxyPort;
     QString ProxyUsername;
     QString ProxyPassword;
+    // The thermal receipt printer the text receipt goes to as ESC/POS bytes,
+    // bypassing the printer's driver: a device file ("/dev/usb/lp0") or a
+    // raw CUPS queue. Empty: the text receipt prints through the receipt
+    // printer settings.
+    QString TiskarnaESCPOS;
     int Provozovna = 0;
     int Rezim = 0;
     int Timeout = 0;

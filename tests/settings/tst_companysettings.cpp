@@ -54,6 +54,7 @@ QStringList dump(const CompanySettings &s)
         text("EAN", s.EAN), text("Zadani", s.Zadani), text("RekapDPH", s.RekapDPH),
         text("TiskDIC", s.TiskDIC), text("DPHZakladni", s.DPHZakladni),
         text("DPHSnizena1", s.DPHSnizena1), text("DPHSnizena2", s.DPHSnizena2),
+        text("TiskarnaESCPOS", s.TiskarnaESCPOS),
     };
 }
 
@@ -102,6 +103,8 @@ private slots:
     void keyNamedAfterTheFolder();
     void folderWithoutName_data();
     void folderWithoutName();
+    void escPosPrinter_data();
+    void escPosPrinter();
 
 private:
     QTemporaryDir m_root;
@@ -184,6 +187,7 @@ void TestCompanySettings::newCompanyWritesDefaults_data()
     QTest::newRow("Zadani") << "Zadani" << I << QVariant(1);
     QTest::newRow("LevyOkraj") << "LevyOkraj" << I << QVariant(3);
     QTest::newRow("Paticka") << "Paticka" << S << QVariant(kPaticka);
+    QTest::newRow("TiskarnaESCPOS") << "TiskarnaESCPOS" << S << QVariant(""); // no ESC/POS printer
     QTest::newRow("Psw never written") << "Psw" << ValueKind::None << QVariant();
 }
 
@@ -228,7 +232,7 @@ void TestCompanySettings::newCompanyWriteOrder()
                           "Provozovna", "Pokladna", "Timeout", "Psw2", "Rezim", "Tiskarna", "PlatceDPH",
                           "CenySDPH", "VybratTiskarnu", "RekapDPH", "TiskDIC", "DPHZakladni", "DPHSnizena1",
                           "DPHSnizena2", "PristiCislo", "OveritPodpis", "EAN", "DPHButton", "Zadani",
-                          "LevyOkraj", "Paticka"}));
+                          "LevyOkraj", "Paticka", "TiskarnaESCPOS"}));
 }
 
 void TestCompanySettings::newCompanyLoadsWhatItWrites()
@@ -302,7 +306,7 @@ void TestCompanySettings::eetIniOverridesDefaults()
         QFAIL("value not written");
     }
     // The other values keep their defaults; the ini file is only read.
-    QCOMPARE(store.valueNames(k).size(), 28);
+    QCOMPARE(store.valueNames(k).size(), 29);
     if (name != u"DIC")
         QCOMPARE(store.readString(k, QStringLiteral("DIC")), QStringLiteral("CZ1212121218"));
     QCOMPARE(readFile(iniPath), ini);
@@ -517,6 +521,42 @@ void TestCompanySettings::folderWithoutName()
     QCOMPARE(errorOf([&] { LoadCompanySettings(s, companyFolder, *m_store); }), kRegistryOpenFailed.toString());
     // The program's own key is not filled as if it were a company.
     QCOMPARE(m_store->valueExists(kEetKey.toString(), QStringLiteral("Timeout")), false);
+}
+
+void TestCompanySettings::escPosPrinter_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("stored"); // written into a filled key; empty: not written
+    QTest::addColumn<QString>("loaded");
+
+    QTest::newRow("new company") << QByteArray() << QString() << "";
+    QTest::newRow("new company from eet.ini") << QByteArray("[eet]\nTiskarnaESCPOS=/dev/usb/lp0\n") << QString()
+                                              << "/dev/usb/lp0";
+    QTest::newRow("device file") << QByteArray() << "/dev/usb/lp0" << "/dev/usb/lp0";
+    QTest::newRow("raw queue") << QByteArray() << "Paragon" << "Paragon";
+    QTest::newRow("filled key without it") << QByteArray() << "<none>" << "";
+}
+
+// The ESC/POS receipt printer is off unless one is named, in a new company
+// and in a key filled before the value existed.
+void TestCompanySettings::escPosPrinter()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, stored);
+    QFETCH(QString, loaded);
+
+    const QString company = QStringLiteral("TISK");
+    if (!ini.isEmpty())
+        writeFile(folder(company) + QStringLiteral("eet.ini"), ini);
+    if (!stored.isEmpty()) {
+        writeFilledKey(company);
+        if (stored != u"<none>")
+            m_store->writeString(key(company), QStringLiteral("TiskarnaESCPOS"), stored);
+    }
+    CompanySettings s;
+    s.TiskarnaESCPOS = QStringLiteral("left over");
+    LoadCompanySettings(s, folder(company), *m_store);
+    QCOMPARE(s.TiskarnaESCPOS, loaded);
 }
 
 QTEST_GUILESS_MAIN(TestCompanySettings)
