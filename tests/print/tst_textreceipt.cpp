@@ -535,7 +535,11 @@ void TstTextReceipt::longReceiptContinuesOnNextPage()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    // KASOLKA_KEEP_OUTPUT keeps the PDF for a look at its pages.
+    dir.setAutoRemove(qEnvironmentVariableIsEmpty("KASOLKA_KEEP_OUTPUT"));
     const QString pdf = dir.filePath(QStringLiteral("receipt.pdf"));
+    if (!dir.autoRemove())
+        qInfo("%s", qPrintable(pdf));
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
