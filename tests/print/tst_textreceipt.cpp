@@ -164,6 +164,7 @@ private slots:
     void nothingCutOff();
     void longItemTextWraps();
     void longReceiptContinuesOnNextPage();
+    void narrowRollGetsWholeLines();
 };
 
 void TstTextReceipt::receiptLines_data()
@@ -581,6 +582,35 @@ void TstTextReceipt::longReceiptContinuesOnNextPage()
     QCOMPARE(ends.size(), 60);
     for (double end : ends)
         QVERIFY2(qAbs(end - ends.first()) < 0.1, qPrintable(QString::number(end)));
+}
+
+// On a 58 mm roll the font gets smaller until the longest line fits.
+void TstTextReceipt::narrowRollGetsWholeLines()
+{
+    ReceiptSale sale = pendingSale();
+    sale.items.append(item(QStringLiteral("Zlato"), QStringLiteral("A"), 1, "12345678901234,50", "12345678901234,50"));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString pdf = dir.filePath(QStringLiteral("roll.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    constexpr double width = 58;
+    constexpr double margin = 2;
+    printer.setPageSize(QPageSize(QSizeF(width, 300), QPageSize::Millimeter));
+    printer.setPageMargins(QMarginsF(margin, margin, margin, margin), QPageLayout::Millimeter);
+    print::PrintTextReceipt(sale, printer);
+
+    const QList<PdfWord> words = pdfWords(pdf);
+    QStringList read;
+    double right = 0;
+    for (const PdfWord &w : words) {
+        read.append(w.text);
+        right = std::max(right, w.xMax);
+    }
+    QCOMPARE(read, wordsOf(print::TextReceiptLines(sale)).split(u' '));
+    QVERIFY2(right <= (width - margin) * kPointsPerMm, qPrintable(QString::number(right / kPointsPerMm)));
 }
 
 QTEST_MAIN(TstTextReceipt)
