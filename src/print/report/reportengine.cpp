@@ -107,7 +107,7 @@ QStringList ReportEngine::wrap(const QString &text, const QFontMetricsF &metrics
 QString ReportEngine::valueText(const Element &e, const Rows *rows, int row, int page) const
 {
     using S = Element::Source;
-    const QDateTime printed = m_report.printedAt.isValid() ? m_report.printedAt : QDateTime::currentDateTime();
+    auto printed = [this] { return m_report.printedAt.isValid() ? m_report.printedAt : QDateTime::currentDateTime(); };
     switch (e.source) {
     case S::Literal:
         return e.text;
@@ -120,9 +120,9 @@ QString ReportEngine::valueText(const Element &e, const Rows *rows, int row, int
     case S::PageCount:
         return QString::number(std::max(m_pageCount, page));
     case S::PrintDate:
-        return formatValue(printed.date(), Format::Date);
+        return formatValue(printed().date(), Format::Date);
     case S::PrintTime:
-        return formatValue(printed.time(), Format::Time);
+        return formatValue(printed().time(), Format::Time);
     }
     return QString();
 }
@@ -147,12 +147,13 @@ ReportEngine::Measured ReportEngine::measure(const Band &band, const Rows *rows,
         if (e.kind == Element::Kind::Line) {
             it.declared = it.content = kLinePen;
         } else {
-            const QFontMetricsF fm(qfont(e.font), m_device);
+            const QFontMetricsF &fm = metrics(e.font);
             it.lineHeight = fm.height() * mmPerPx;
             const QString text = valueText(e, rows, row, page);
             it.lines = e.wrap && e.width > 0 ? wrap(text, fm, e.width * m_pxPerMm) : text.split(QLatin1Char('\n'));
+            // Only a right-aligned or centred text needs its width.
             for (const QString &l : std::as_const(it.lines))
-                it.widths.push_back(fm.horizontalAdvance(l) * mmPerPx);
+                it.widths.push_back(e.align == Align::Left ? 0 : fm.horizontalAdvance(l) * mmPerPx);
             it.declared = std::max(e.height, it.lineHeight);
             it.content = std::max(e.height, it.lineHeight * double(it.lines.size()));
         }
@@ -194,6 +195,15 @@ ReportEngine::Measured ReportEngine::measure(const Band &band, const Rows *rows,
         }
     }
     return m;
+}
+
+const QFontMetricsF &ReportEngine::metrics(const Font &font)
+{
+    const int key = int(font.pointSize * 20) * 2 + (font.bold ? 1 : 0);
+    auto it = m_metrics.find(key);
+    if (it == m_metrics.end())
+        it = m_metrics.insert(key, QFontMetricsF(qfont(font), m_device));
+    return *it;
 }
 
 double ReportEngine::pageBottom() const
@@ -274,6 +284,8 @@ void ReportEngine::collect(const std::vector<Band> &bands)
 
 const std::vector<ReportEngine::Page> &ReportEngine::layout(const QPaintDevice &device)
 {
+    if (m_device != &device)
+        m_metrics.clear();
     m_device = &device;
     m_pxPerMm = device.logicalDpiY() / 25.4;
     m_sumFields.clear();

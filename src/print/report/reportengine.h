@@ -70,6 +70,7 @@ private:
     void collect(const std::vector<Band> &bands);
     void newPage();
     double pageBottom() const;
+    const QFontMetricsF &metrics(const Font &font);
 
     const Report &m_report;
     const QPaintDevice *m_device = nullptr;
@@ -81,6 +82,7 @@ private:
     QStringList m_sumFields;
     bool m_needsPageCount = false;
     QHash<QString, std::int64_t> m_sums; // Money ticks
+    QHash<int, QFontMetricsF> m_metrics;  // by size and weight, for m_device
 };
 
 } // namespace kasolka::print::report

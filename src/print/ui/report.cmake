@@ -1,1 +1,2 @@
-# (files of this part are listed here: list(APPEND PRINTUI_SOURCES ...))
+# The receipt preview over the receipt layouts.
+list(APPEND PRINTUI_SOURCES receiptpreview.h receiptpreview.cpp)
