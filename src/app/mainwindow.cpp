@@ -11,6 +11,11 @@
 #include "widgets/windowstorage.h"
 #include "core/paths.h"
 #include "data/tdataeet.h"
+#include "print/printbymode.h"
+#include "print/printersettings.h"
+#include "print/receiptsale.h"
+#include "print/ui/printerchoice.h"
+#include "print/ui/receiptpreview.h"
 #include "sale/ui/pricelistwindow.h"
 #include "sale/ui/salewindow.h"
 #include "sale/vatrates.h"
@@ -43,6 +48,7 @@ MainWindow::MainWindow(data::TDataEET &dataModule, const CommandLine::Batch &bat
     , m_data(dataModule)
     , m_batch(batch)
     , m_instances(instances)
+    , m_printer(std::make_unique<print::tLumoPrinterSettings>())
 {
     initAppResources();
     setObjectName(QStringLiteral("MainWindow"));
@@ -79,6 +85,7 @@ void MainWindow::create()
     fillCompanyBox();
     m_data.OpenCompany(m_data.Settings.DataPath);
     updatePreviewAction();
+    updatePrintingAvailable();
     applySaleActionStates();
     offerTodaysVatRates();
 
@@ -174,9 +181,12 @@ void MainWindow::connectActions()
     guarded(actOdeslatPrikazRadek, &MainWindow::OdeslatPrikazRadek);
     guarded(actOdeslatTisk, &MainWindow::sendAndPrintSale);
     // Work that is not built yet says so instead of doing nothing.
+    guarded(actTisk, &MainWindow::printSale);
+    guarded(actPreview, &MainWindow::previewSale);
+    guarded(actSetPrinter, &MainWindow::setReceiptPrinter);
     for (QAction *action : {actFiltr, actZrusFiltr, actToXLS, actOdeslat, actHromadneOdeslani, actOvereni, actNastaveni,
-                            actUlozeniDat, actObnovaDat, actReindex, actNovinky, actStazeni, actTisk, actPreview,
-                            actSetPrinter, miPrehledTrzeb, miNahledPrehledTrzeb})
+                            actUlozeniDat, actObnovaDat, actReindex, actNovinky, actStazeni, miPrehledTrzeb,
+                            miNahledPrehledTrzeb})
         connect(action, &QAction::triggered, this, [this] { widgets::MessageBoxes::notAvailable(this); });
     connect(actCenik, &QAction::triggered, this, [this] {
         widgets::Application::guard([this] {
@@ -211,10 +221,41 @@ sale::SalePickers salePickers()
 
 void MainWindow::sendAndPrintSale()
 {
-    // Registered with EET unless SendingSuspended, then printed by
-    // "Tiskarna": neither is built yet. Nothing is written to the sale
-    // here, so it stays editable and unprinted.
-    widgets::MessageBoxes::notAvailable(this);
+    // Registering with EET is not built yet; while sending is suspended it
+    // is skipped anyway.
+    if (!m_data.SendingSuspended) {
+        widgets::MessageBoxes::notAvailable(this);
+        return;
+    }
+    printSale();
+}
+
+void MainWindow::printSale()
+{
+    print::PrintByMode(print::ReceiptSale::fromCurrentSale(m_data), m_data.Settings.Tiskarna, *m_printer,
+                       m_data.Settings.TiskarnaESCPOS);
+}
+
+void MainWindow::previewSale()
+{
+    const int mode = m_data.Settings.Tiskarna;
+    if (mode < 0 || mode > 3)
+        return;
+    const print::ReceiptSale sale = print::ReceiptSale::fromCurrentSale(m_data);
+    if (sale.id == 0)
+        return;
+    print::PreviewReceipt(this, sale, mode == 1 ? 0 : mode);
+}
+
+void MainWindow::setReceiptPrinter()
+{
+    print::ChooseReceiptPrinter(this, *m_printer, m_data.Settings.Tiskarna, m_data.Settings.VybratTiskarnu);
+    updatePrintingAvailable();
+}
+
+void MainWindow::updatePrintingAvailable()
+{
+    m_data.PrintingAvailable = print::CanPrintByMode(m_data.Settings.Tiskarna, m_data.Settings.TiskarnaESCPOS);
 }
 
 void MainWindow::newSaleSequence()
@@ -340,6 +381,16 @@ void MainWindow::showEvent(QShowEvent *event)
         m_shown = true;
         // The list's size is known only now: show the current sale in it.
         Grid->scrollTo(Grid->currentIndex());
+        // The receipt printer of this run, when the company asks for it.
+        if (m_data.Settings.VybratTiskarnu && !m_batch.run) {
+            QMetaObject::invokeMethod(this, [this] {
+                widgets::Application::guard([this] {
+                    print::AskForReceiptPrinterAtStart(this, *m_printer, m_data.Settings.Tiskarna,
+                                                       m_data.Settings.VybratTiskarnu);
+                    updatePrintingAvailable();
+                }, this);
+            }, Qt::QueuedConnection);
+        }
     }
 }
 

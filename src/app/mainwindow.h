@@ -9,8 +9,13 @@ class QComboBox;
 class QMenu;
 class QToolBar;
 
+#include <memory>
+
 namespace kasolka::data {
 class TDataEET;
+}
+namespace kasolka::print {
+class tLumoPrinterSettings;
 }
 
 namespace kasolka::app {
@@ -107,9 +112,18 @@ public:
     void newSaleSequence();
     void editSaleSequence();
     // actOdeslatTisk: the current sale registered with EET (unless
-    // SendingSuspended) and printed. Neither is built yet: it says so and
-    // writes nothing into the sale.
+    // SendingSuspended: sending is not built yet) and printed by the print
+    // mode "Tiskarna".
     void sendAndPrintSale();
+    // actTisk: the current sale's receipt by the print mode; actPreview:
+    // on screen (the page layout of a normal printer for modes 0 and 1);
+    // actSetPrinter: the receipt printer for this run.
+    void printSale();
+    void previewSale();
+    void setReceiptPrinter();
+
+    // The receipt printer chosen for this run.
+    print::tLumoPrinterSettings &receiptPrinter() { return *m_printer; }
 
     // actZrus, actOdeslat, actOdeslatTisk and actZrusFiltr follow the
     // current sale; actPreview follows "Tiskarna".
@@ -158,11 +172,15 @@ private:
     void restoreLayout();
     void saveLayout();
     void onSortChosen(int index);
+    // The sale window marks a sale printed only while a receipt can come
+    // out: a printer is installed (or the ESC/POS printer is set).
+    void updatePrintingAvailable();
 
     data::TDataEET &m_data;
     CommandLine::Batch m_batch;
     InstanceManager *m_instances;
     bool m_shown = false;
+    std::unique_ptr<print::tLumoPrinterSettings> m_printer;
 };
 
 // The single main window, set while it exists.

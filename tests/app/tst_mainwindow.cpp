@@ -8,6 +8,8 @@
 #include "data/tdataeet.h"
 #include "settings/companysettings.h"
 #include "settings/userstore.h"
+#include "print/cupsserver.h"
+#include "print/printersettings.h"
 #include "sale/ui/modal.h"
 #include "sale/ui/salewindow.h"
 #include "sale/vatrates.h"
@@ -21,6 +23,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
@@ -89,6 +94,7 @@ class TstMainWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -129,6 +135,11 @@ private slots:
     void workNotBuiltSaysSo_data();
     void workNotBuiltSaysSo();
     void sendAndPrintKeepsTheSaleOpen();
+    void receiptPrintedThroughCups();
+    void printingWithoutAPrinterSaysSo_data();
+    void printingWithoutAPrinterSaysSo();
+    void receiptPrinterAskedAtStart();
+    void previewShowsTheReceipt();
     void stockReportsNotBuiltSaySo();
     // Last: the batch quits the application's event loop.
     void batchEndsWithTheWindowsExitCode_data();
@@ -144,6 +155,8 @@ private:
     QList<bool> m_answers;       // for questions, in turn; default Yes
     QStringList m_inputs;        // for input boxes; none left: Cancel
     MainWindow *m_window = nullptr;
+    testing::CupsServer m_cups;
+    bool m_cupsUp = false;
 };
 
 void TstMainWindow::init()
@@ -168,11 +181,21 @@ void TstMainWindow::init()
     m_data = std::make_unique<data::TDataEET>();
 }
 
+void TstMainWindow::initTestCase()
+{
+    // One print server for the whole program, started before anything asks
+    // the print system (which keeps the first server it was told of); it
+    // has printers only while a test adds them.
+    m_cupsUp = m_cups.start(false);
+}
+
 void TstMainWindow::cleanup()
 {
     MessageBoxes::setResponder({});
     m_window = nullptr;
     m_data.reset();
+    if (m_cupsUp)
+        m_cups.removeAllQueues();
 }
 
 void TstMainWindow::seed(const QString &company, const QList<Sale> &sales)
@@ -922,8 +945,8 @@ void TstMainWindow::workNotBuiltSaysSo_data()
 {
     QTest::addColumn<QString>("action");
     for (const char *name : {"actFiltr", "actToXLS", "actOdeslat", "actHromadneOdeslani", "actOvereni", "actNastaveni",
-                             "actUlozeniDat", "actObnovaDat", "actReindex", "actNovinky", "actStazeni", "actTisk",
-                             "actPreview", "actSetPrinter", "miPrehledTrzeb", "miNahledPrehledTrzeb", "actOdeslatTisk"})
+                             "actUlozeniDat", "actObnovaDat", "actReindex", "actNovinky", "actStazeni",
+                             "miPrehledTrzeb", "miNahledPrehledTrzeb"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -940,8 +963,9 @@ void TstMainWindow::workNotBuiltSaysSo()
     QCOMPARE(m_shown[0].text, QStringLiteral("Tato funkce zatím není k dispozici."));
 }
 
-// F9 in the list while printing is not built: the sale is not marked as
-// printed, so it can still be edited and deleted.
+// F9 in the list on a machine without a printer: the receipt is not
+// printed and says why; the sale is not marked as printed, so it can still
+// be edited and deleted.
 void TstMainWindow::sendAndPrintKeepsTheSaleOpen()
 {
     seed(QStringLiteral("DATA"), kSales);
@@ -952,9 +976,110 @@ void TstMainWindow::sendAndPrintKeepsTheSaleOpen()
     QCOMPARE(m_data->TableEET->asString(QStringLiteral("Cislo")), QStringLiteral("5"));
     QTest::keyClick(window->Grid, Qt::Key_F9);
     QCOMPARE(m_shown.size(), 1);
-    QCOMPARE(m_shown[0].text, QStringLiteral("Tato funkce zatím není k dispozici."));
+    QCOMPARE(m_shown[0].kind, MessageBoxes::Kind::Error);
+    QVERIFY2(m_shown[0].text.startsWith(QStringLiteral("Není nainstalována žádná tiskárna")), qPrintable(m_shown[0].text));
     QCOMPARE(m_data->TableEET->asString(QStringLiteral("BKP")), QString());
     QVERIFY(window->actZrus->isEnabled());
+    // The sale window would not mark a sale printed either.
+    QVERIFY(!m_data->PrintingAvailable);
+}
+
+// The receipt of the current sale through a real CUPS queue: F8 prints the
+// page layout on the receipt printer chosen for the run, with its copies.
+void TstMainWindow::receiptPrintedThroughCups()
+{
+    if (!m_cupsUp)
+        QSKIP(qPrintable(m_cups.errorString()));
+    testing::CupsServer &cups = m_cups;
+    QVERIFY(cups.addQueue(cups.queueName()) && cups.setDefault(cups.queueName()));
+    seed(QStringLiteral("DATA"), kSales);
+    const auto window = openWindow();
+    QVERIFY(m_data->PrintingAvailable);
+    QCOMPARE(window->receiptPrinter().printerName(), cups.queueName());
+    QCOMPARE(m_data->TableEET->asString(QStringLiteral("Cislo")), QStringLiteral("5"));
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    // The printer chosen for the run, as the print dialog leaves it.
+    window->receiptPrinter().setCopies(2);
+    m_data->Settings.VybratTiskarnu = true;
+    m_data->Settings.Tiskarna = 0;
+    QTest::keyClick(window->Grid, Qt::Key_F8);
+    QCOMPARE(m_shown.size(), 0);
+    QVERIFY2(cups.waitForJobs(1), qPrintable(cups.log()));
+    const testing::CupsServer::Job job = cups.jobs().constFirst();
+    QCOMPARE(job.queue, cups.queueName());
+    QCOMPARE(job.copies, 2);
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), job.file,
+                                                   QStringLiteral("-")});
+    QVERIFY(pdftotext.waitForFinished());
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    QVERIFY2(text.contains(QStringLiteral("Bonbóny")) && text.contains(QStringLiteral("Celkem tržba:")), qPrintable(text));
+}
+
+// Without a printer nothing prints, and each way to print says why.
+void TstMainWindow::printingWithoutAPrinterSaysSo_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("tiskarna");
+    QTest::newRow("page receipt") << "actTisk" << 0;
+    QTest::newRow("text receipt") << "actTisk" << 1;
+    QTest::newRow("80 mm receipt after F9") << "actOdeslatTisk" << 2;
+    QTest::newRow("choosing the printer") << "actSetPrinter" << 0;
+}
+
+void TstMainWindow::printingWithoutAPrinterSaysSo()
+{
+    QFETCH(QString, action);
+    QFETCH(int, tiskarna);
+    seed(QStringLiteral("DATA"), kSales);
+    const auto window = openWindow();
+    m_data->Settings.Tiskarna = tiskarna;
+    window->findChild<QAction *>(action)->trigger();
+    QCOMPARE(m_shown.size(), 1);
+    QVERIFY2(m_shown[0].text.startsWith(QStringLiteral("Není nainstalována žádná tiskárna")), qPrintable(m_shown[0].text));
+    QCOMPARE(m_data->TableEET->asString(QStringLiteral("BKP")), QString());
+}
+
+// A company that chooses its receipt printer at every start is asked once
+// the main window shows: first the message, then the print dialog.
+void TstMainWindow::receiptPrinterAskedAtStart()
+{
+    if (!m_cupsUp)
+        QSKIP(qPrintable(m_cups.errorString()));
+    QVERIFY(m_cups.addQueue(m_cups.queueName()) && m_cups.setDefault(m_cups.queueName()));
+    {
+        const auto first = openWindow(); // fills the company's key
+    }
+    settings::UserStore::instance().writeBool(settings::companyKey(QStringLiteral("DATA")),
+                                              QStringLiteral("VybratTiskarnu"), true);
+    m_data = std::make_unique<data::TDataEET>();
+    bool dialog = false;
+    kasolka::testing::onModal<QPrintDialog>([&](QPrintDialog *d) {
+        dialog = true;
+        d->reject();
+    });
+    const auto window = openWindow();
+    window->show();
+    QTRY_VERIFY(dialog);
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown[0].text, QStringLiteral("Nyní vyberte tiskárnu, na kterou se budou tisknout paragony."));
+}
+
+// "Náhled účtenky" shows the current sale's receipt on screen.
+void TstMainWindow::previewShowsTheReceipt()
+{
+    seed(QStringLiteral("DATA"), kSales);
+    const auto window = openWindow();
+    bool shown = false;
+    kasolka::testing::onModal<QPrintPreviewDialog>([&](QPrintPreviewDialog *d) {
+        shown = true;
+        d->reject();
+    });
+    window->actPreview->trigger();
+    QVERIFY(shown);
+    QCOMPARE(m_shown.size(), 0);
 }
 
 void TstMainWindow::stockReportsNotBuiltSaySo()
