@@ -213,6 +213,31 @@ Band when(bool print, Band band)
 
 const Format kAmount = Format::Amount;
 
+// Where the VAT summary of the page layouts (1 and 2) puts its columns: a
+// line, then per rate the base label and base, the VAT label and VAT.
+struct VatColumns
+{
+    double lineX, lineLength;
+    double labelX, baseRight, vatLabelX, vatRight;
+};
+
+Band vatSummary(const VatColumns &c)
+{
+    Band vat;
+    vat.elements = {Line(c.lineX, 0, c.lineLength)};
+    const double rows[3] = {2.1, 6.3, 10.6};
+    for (int n = 0; n < 3; ++n) {
+        const QString k = QString::number(n + 1);
+        vat.elements.push_back(Field(QStringLiteral("RateBase") + k).at(c.labelX, rows[n]));
+        vat.elements.push_back(Field(QStringLiteral("ZakladTisk") + k, kAmount).rightAt(c.baseRight, rows[n]));
+        vat.elements.push_back(Field(QStringLiteral("RateVat") + k).at(c.vatLabelX, rows[n]));
+        vat.elements.push_back(Field(QStringLiteral("DPH") + k, kAmount).rightAt(c.vatRight, rows[n]));
+    }
+    vat.elements.push_back(Text(QStringLiteral("Základ 0%")).at(c.labelX, 14.8));
+    vat.elements.push_back(Field(QStringLiteral("Osvobozeno"), kAmount).rightAt(c.baseRight, 14.8));
+    return vat;
+}
+
 } // namespace
 
 void ReceiptReport::declareLayout1()
@@ -251,18 +276,7 @@ void ReceiptReport::declareLayout1()
                       bold10(F("Celkem", kAmount).rightAt(147.4, 2.1)), bold10(T("Kč").at(148.7, 2.1))};
     m_report.bands.push_back(std::move(total));
 
-    Band vat;
-    vat.elements = {Line(2.1, 0, 186.5)};
-    const double rows[3] = {2.1, 6.3, 10.6};
-    for (int n = 0; n < 3; ++n) {
-        const QString k = QString::number(n + 1);
-        vat.elements.push_back(Field(QStringLiteral("RateBase") + k).at(4.2, rows[n]));
-        vat.elements.push_back(Field(QStringLiteral("ZakladTisk") + k, kAmount).rightAt(38.4, rows[n]));
-        vat.elements.push_back(Field(QStringLiteral("RateVat") + k).at(44.5, rows[n]));
-        vat.elements.push_back(Field(QStringLiteral("DPH") + k, kAmount).rightAt(76.5, rows[n]));
-    }
-    vat.elements.push_back(T("Základ 0%").at(4.2, 14.8));
-    vat.elements.push_back(F("Osvobozeno", kAmount).rightAt(38.4, 14.8));
+    Band vat = vatSummary({2.1, 186.5, 4.2, 38.4, 44.5, 76.5});
 
     Band pkp;
     pkp.elements = {F("PKPLabel").at(4.2, 0), F("PKPText").box(4.2, 4.2, 182.3, 15.1)};
@@ -313,18 +327,7 @@ void ReceiptReport::declareLayout2()
                       bold10(F("Celkem", kAmount).rightAt(62.4, 2.1)), bold10(T("Kč").at(64.0, 2.1))};
     m_report.bands.push_back(std::move(total));
 
-    Band vat;
-    vat.elements = {Line(0.8, 0, kWidth2)};
-    const double rows[3] = {2.1, 6.3, 10.6};
-    for (int n = 0; n < 3; ++n) {
-        const QString k = QString::number(n + 1);
-        vat.elements.push_back(Field(QStringLiteral("RateBase") + k).at(0.8, rows[n]));
-        vat.elements.push_back(Field(QStringLiteral("ZakladTisk") + k, kAmount).rightAt(34.1, rows[n]));
-        vat.elements.push_back(Field(QStringLiteral("RateVat") + k).at(39.7, rows[n]));
-        vat.elements.push_back(Field(QStringLiteral("DPH") + k, kAmount).rightAt(68.5, rows[n]));
-    }
-    vat.elements.push_back(T("Základ 0%").at(0.8, 14.8));
-    vat.elements.push_back(F("Osvobozeno", kAmount).rightAt(34.1, 14.8));
+    Band vat = vatSummary({0.8, kWidth2, 0.8, 34.1, 39.7, 68.5});
 
     Band pkp;
     pkp.elements = {F("PKPLabel").at(0.8, 2.1), F("PKPText").box(0.8, 6.3, 78.6, 29.9)};
