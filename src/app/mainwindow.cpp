@@ -184,9 +184,14 @@ void MainWindow::connectActions()
     guarded(actTisk, &MainWindow::printSale);
     guarded(actPreview, &MainWindow::previewSale);
     guarded(actSetPrinter, &MainWindow::setReceiptPrinter);
-    for (QAction *action : {actFiltr, actZrusFiltr, actToXLS, actOdeslat, actHromadneOdeslani, actOvereni, actNastaveni,
-                            actUlozeniDat, actObnovaDat, actReindex, actNovinky, actStazeni, miPrehledTrzeb,
-                            miNahledPrehledTrzeb})
+    guarded(actNastaveni, &MainWindow::openSettings);
+    guarded(actFiltr, &MainWindow::setSalesFilter);
+    guarded(actZrusFiltr, &MainWindow::clearSalesFilter);
+    guarded(actUlozeniDat, &MainWindow::backupData);
+    guarded(actObnovaDat, &MainWindow::restoreData);
+    guarded(actReindex, &MainWindow::reindexData);
+    for (QAction *action : {actToXLS, actOdeslat, actHromadneOdeslani, actOvereni, actNovinky, actStazeni,
+                            miPrehledTrzeb, miNahledPrehledTrzeb})
         connect(action, &QAction::triggered, this, [this] { widgets::MessageBoxes::notAvailable(this); });
     connect(actCenik, &QAction::triggered, this, [this] {
         widgets::Application::guard([this] {
@@ -398,6 +403,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     widgets::Application::guard([this] { saveLayout(); }, this);
     widgets::Application::guard([this] { Startup::writeExitState(m_data.Settings, *m_data.Store); }, this);
+    widgets::Application::guard([this] { backupAtExit(); }, this);
     event->accept();
 }
 

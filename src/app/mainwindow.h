@@ -142,6 +142,18 @@ public:
     void showHelp();
     void showAbout();
 
+    // actNastaveni: the company's settings dialog; OK stores and reloads them.
+    void openSettings();
+    // actFiltr / actZrusFiltr: the sales list narrowed by the filter dialog.
+    void setSalesFilter();
+    void clearSalesFilter();
+    // actUlozeniDat, actObnovaDat, actReindex: the company's data kept safe.
+    void backupData();
+    void restoreData();
+    void reindexData();
+    // At exit: the once-a-day backup when the company's settings ask for it.
+    void backupAtExit();
+
     // Restores the window from the task bar and brings it to the front.
     void bringToFront();
 
