@@ -96,6 +96,8 @@ const std::vector<Declaration> &declarations()
         {u"Paticka"_s, &S::Paticka, u"Děkujeme Vám za Vaši návštěvu"_s, u"Děkujeme Vám za Vaši návštěvu"_s, false},
         // Off until a printer is named: the text receipt prints through the printer settings.
         {u"TiskarnaESCPOS"_s, &S::TiskarnaESCPOS, QString(), QString(), false},
+        // Off until the shopkeeper asks for it in the settings.
+        {u"ArchivovatPriUkonceni"_s, &S::ArchivovatPriUkonceni, false, false, false},
     };
     return table;
 }

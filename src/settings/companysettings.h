@@ -52,6 +52,8 @@ struct CompanySettings
     bool Zadani = false;
     bool RekapDPH = false;
     bool TiskDIC = false;
+    // Back up the company's data at program exit, once a day.
+    bool ArchivovatPriUkonceni = false;
     double DPHZakladni = 0;
     double DPHSnizena1 = 0;
     double DPHSnizena2 = 0;
