@@ -177,6 +177,11 @@ public:
         return QStringLiteral("(%1 <> '' AND %1 NOT GLOB '*[^0-9]*')").arg(column);
     }
 
+    QString wholeNumber(const QString &column) const override
+    {
+        return QStringLiteral("CAST(%1 AS INTEGER)").arg(column);
+    }
+
     QString orderTerm(const QString &column, bool descending) const override
     {
         // SQLite already sorts NULL below every value.
@@ -275,6 +280,11 @@ public:
     QString digitsOnly(const QString &column) const override
     {
         return QStringLiteral("(%1 ~ '^[0-9]+$')").arg(column);
+    }
+
+    QString wholeNumber(const QString &column) const override
+    {
+        return QStringLiteral("CAST(%1 AS BIGINT)").arg(column);
     }
 
     QString orderTerm(const QString &column, bool descending) const override

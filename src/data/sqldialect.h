@@ -57,6 +57,8 @@ public:
     // A condition that holds for a text column of decimal digits only
     // ("0042" too), none other: no sign, blank or letter.
     virtual QString digitsOnly(const QString &quotedColumn) const = 0;
+    // The whole number written in a text column that holds digits only.
+    virtual QString wholeNumber(const QString &quotedColumn) const = 0;
 
     // Converts between the values the program holds (QString, int, double,
     // bool, QDateTime; a null QVariant for an empty column) and what the

@@ -123,11 +123,13 @@ void Table::setIndexName(const QString &tagName)
     }
 }
 
-void Table::setFilter(const QString &condition, const QVariantList &values)
+void Table::setFilter(const QString &condition, const QVariantList &values, const QString &text)
 {
     if (isOpen())
         checkBrowseMode();
     m_filter = condition.trimmed();
+    m_filterGiven = values;
+    m_filterText = m_filter.isEmpty() ? QString() : text;
     // Dates and booleans are compared in the form the engine stores them.
     m_filterValues.clear();
     for (const QVariant &v : values) {

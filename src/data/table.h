@@ -87,8 +87,13 @@ public:
 
     // `condition` is an SQL condition over the table's columns with "?"
     // placeholders for `values`. The filter applies while filtered() holds.
-    void setFilter(const QString &condition, const QVariantList &values = {});
+    // `text` is how the filter reads for people (lists, report headings);
+    // it is never evaluated. Without it the condition itself is shown.
+    void setFilter(const QString &condition, const QVariantList &values = {}, const QString &text = {});
     QString filter() const { return m_filter; }
+    // The values as given to setFilter, for copying the filter elsewhere.
+    QVariantList filterValues() const { return m_filterGiven; }
+    QString filterText() const { return m_filterText.isEmpty() ? m_filter : m_filterText; }
     void setFiltered(bool on);
     bool filtered() const { return m_filtered && !m_filter.isEmpty(); }
 
@@ -258,6 +263,8 @@ private:
 
     QString m_filter;
     QVariantList m_filterValues;
+    QVariantList m_filterGiven;
+    QString m_filterText;
     bool m_filtered = false;
 
     QPointer<Table> m_master;

@@ -10,6 +10,8 @@
 #include "settings/userstore.h"
 #include "print/cupsserver.h"
 #include "print/printersettings.h"
+#include "sale/ui/salesfilterdialog.h"
+#include "widgets/datefield.h"
 #include "sale/ui/modal.h"
 #include "sale/ui/salewindow.h"
 #include "sale/vatrates.h"
@@ -20,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -141,6 +144,7 @@ private slots:
     void receiptPrinterAskedAtStart();
     void previewShowsTheReceipt();
     void stockReportsNotBuiltSaySo();
+    void filteringTheList();
     // Last: the batch quits the application's event loop.
     void batchEndsWithTheWindowsExitCode_data();
     void batchEndsWithTheWindowsExitCode();
@@ -944,8 +948,7 @@ void TstMainWindow::todaysVatRatesOfferedOnASwitch()
 void TstMainWindow::workNotBuiltSaysSo_data()
 {
     QTest::addColumn<QString>("action");
-    for (const char *name : {"actFiltr", "actToXLS", "actOdeslat", "actHromadneOdeslani", "actOvereni", "actNastaveni",
-                             "actUlozeniDat", "actObnovaDat", "actReindex", "actNovinky", "actStazeni",
+    for (const char *name : {"actToXLS", "actOdeslat", "actHromadneOdeslani", "actOvereni", "actNovinky", "actStazeni",
                              "miPrehledTrzeb", "miNahledPrehledTrzeb"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
@@ -1102,6 +1105,47 @@ void TstMainWindow::stockReportsNotBuiltSaySo()
     entries.sort();
     QCOMPARE(entries, (QStringList{"acrExportXLS", "miDoplneni", "miInventura", "miNahledDoplneni", "miNahledInventura",
                                    "miNahledPodMinimem", "miNahledPrehledKaret", "miPodMinimem", "miPrehledKaret"}));
+}
+
+// F5 narrows the list, Storno keeps the filter in force, Ctrl+F5 and an
+// empty dialog remove it; "Zruš filtr" is enabled only while filtered.
+void TstMainWindow::filteringTheList()
+{
+    seed(QStringLiteral("DATA"), kSales);
+    const auto window = openWindow();
+    QVERIFY(!window->actZrusFiltr->isEnabled());
+    const auto filterWith = [&](const QString &from, const QString &to, const QString &text, bool ok) {
+        kasolka::testing::onModal<sale::SalesFilterDialog>([=](sale::SalesFilterDialog *d) {
+            // The dialog opens empty whatever is in force.
+            QVERIFY(d->edDokladOd->text().isEmpty() && d->edTrzbaOd->isEmpty());
+            d->edDokladOd->setText(from);
+            d->edDokladDo->setText(to);
+            d->edText->setText(text);
+            ok ? d->accept() : d->reject();
+        });
+        window->actFiltr->trigger();
+        QCoreApplication::processEvents();
+    };
+
+    filterWith(QStringLiteral("2"), QStringLiteral("7"), QString(), true);
+    QCOMPARE(window->Grid->model()->rowCount(), 3); // 2, 5 and 7; not "10"
+    QVERIFY(window->actZrusFiltr->isEnabled());
+    QCOMPARE(m_data->TableEET->asString(QStringLiteral("Cislo")), QStringLiteral("5"));
+
+    filterWith(QStringLiteral("1"), QString(), QString(), false);
+    QCOMPARE(window->Grid->model()->rowCount(), 3);
+
+    window->actZrusFiltr->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(window->Grid->model()->rowCount(), 5);
+    QVERIFY(!window->actZrusFiltr->isEnabled());
+
+    filterWith(QString(), QString(), QStringLiteral("Mléko"), true);
+    QCOMPARE(window->Grid->model()->rowCount(), 1);
+    filterWith(QString(), QString(), QString(), true);
+    QCOMPARE(window->Grid->model()->rowCount(), 5);
+    QVERIFY(!window->actZrusFiltr->isEnabled());
+    QCOMPARE(m_shown.size(), 0);
 }
 
 QTEST_MAIN(TstMainWindow)
