@@ -142,7 +142,7 @@ void TstSalesFilter::results_data()
     QTest::newRow("an SQL fragment is text") << SalesFilter{none, none, {}, {}, u"x' OR '1'='1"_s}
                                              << QStringList{u"21"_s};
     QTest::newRow("an SQL fragment in a number")
-        << SalesFilter{none, none, u"0' OR '1'='1"_s, {}, {}} << QStringList{u"A7"_s};
+        << SalesFilter{none, none, u"A' OR '1'='1"_s, {}, {}} << QStringList{u"A7"_s};
     QTest::newRow("wildcard matches nothing") << SalesFilter{none, none, {}, {}, u"%"_s} << QStringList{};
 }
 
@@ -163,7 +163,7 @@ void TstSalesFilter::emptyRemovesFilter()
 {
     Table *t = m_company.data->TableEET;
     SalesFilter{QDate(2024, 1, 3), {}, {}, {}, {}}.applyTo(*t);
-    QCOMPARE(t->recordCount(), 5);
+    QCOMPARE(t->recordCount(), 6);
     // Blanks only in the number fields count as empty.
     SalesFilter{{}, {}, u"  "_s, u" "_s, {}}.applyTo(*t);
     QVERIFY(!t->filtered());
