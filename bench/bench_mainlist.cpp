@@ -5,16 +5,21 @@
 //                                 process (companies filled and cached by
 //                                 bench_opencompany under KASOLKA_BENCH_DIR,
 //                                 default ./bench-data)
-//   bench_mainlist --list FOLDER  (child) open the company under the list,
-//                                 report times and peak memory
+//   bench_mainlist --list FOLDER [FROM TO]
+//                                 (child) open the company under the list,
+//                                 filtered to the days FROM..TO (yyyy-MM-dd)
+//                                 when given; report times and peak memory
 //
 // Measured per round: OpenCompany, the list following the table to its
 // newest sale, and the list painted (a grab of the widget, which reads the
 // rows it shows). Also a jump to the middle of the list, 40 rows on from
 // there, and a step of 1 % of the rows further (the scroll bar dragged).
-// Target: the opening ratio <= 1.2.
+// Target: the opening ratio <= 1.2. The same is measured with the list
+// filtered to a month and to a year around the middle sale: a filtered list
+// must open as quickly as the whole one (ratio filtered / whole <= 1.2).
 
 #include "app/salesgrid.h"
+#include "data/salesfilter.h"
 #include "data/tdataeet.h"
 
 #include <QApplication>
@@ -49,7 +54,7 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-int childList(int argc, char *argv[], const QString &folder)
+int childList(int argc, char *argv[], const QString &folder, const data::SalesFilter &filter)
 {
     QApplication app(argc, argv);
     data::TDataEET module;
@@ -62,6 +67,8 @@ int childList(int argc, char *argv[], const QString &folder)
         QElapsedTimer timer;
         timer.start();
         module.OpenCompany(folder);
+        if (!filter.isEmpty())
+            filter.applyTo(*module.TableEET);
         QCoreApplication::processEvents();
         grid.grab();
         open.push_back(timer.nsecsElapsed() / 1e6);
@@ -93,8 +100,14 @@ int childList(int argc, char *argv[], const QString &folder)
 
 int main(int argc, char *argv[])
 {
-    if (argc == 3 && qstrcmp(argv[1], "--list") == 0)
-        return childList(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if ((argc == 3 || argc == 5) && qstrcmp(argv[1], "--list") == 0) {
+        data::SalesFilter filter;
+        if (argc == 5) {
+            filter.from = QDate::fromString(QString::fromLatin1(argv[3]), Qt::ISODate);
+            filter.to = QDate::fromString(QString::fromLatin1(argv[4]), Qt::ISODate);
+        }
+        return childList(argc, argv, QString::fromLocal8Bit(argv[2]), filter);
+    }
 
     QCoreApplication app(argc, argv);
     QList<qint64> sizes;
@@ -123,22 +136,41 @@ int main(int argc, char *argv[])
                          static_cast<long long>(n), qPrintable(base), static_cast<long long>(n));
             return 1;
         }
-        QProcess child;
-        child.setProcessEnvironment(env);
-        child.start(app.applicationFilePath(), {QStringLiteral("--list"), folder});
-        child.waitForFinished(-1);
-        const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
-        if (child.exitCode() != 0 || parts.size() != 5) {
-            std::fprintf(stderr, "measuring N=%lld failed: %s\n", static_cast<long long>(n),
-                         child.readAllStandardError().constData());
-            return 1;
+        // The sales are 97 s apart from 1 March 2017, 8:00 (bench_opencompany).
+        const QDate middle = QDateTime(QDate(2017, 3, 1), QTime(8, 0)).addSecs(n / 2 * 97).date();
+        const struct
+        {
+            const char *name;
+            QStringList extra;
+        } runs[] = {
+            {"whole list", {}},
+            {"one month", {middle.addDays(-15).toString(Qt::ISODate), middle.addDays(15).toString(Qt::ISODate)}},
+            {"one year", {middle.addDays(-182).toString(Qt::ISODate), middle.addDays(182).toString(Qt::ISODate)}},
+        };
+        double whole = 0;
+        for (const auto &run : runs) {
+            QProcess child;
+            child.setProcessEnvironment(env);
+            child.start(app.applicationFilePath(), QStringList{QStringLiteral("--list"), folder} + run.extra);
+            child.waitForFinished(-1);
+            const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
+            if (child.exitCode() != 0 || parts.size() != 5) {
+                std::fprintf(stderr, "measuring N=%lld (%s) failed: %s\n", static_cast<long long>(n), run.name,
+                             child.readAllStandardError().constData());
+                return 1;
+            }
+            const Result r{n, parts[0].toDouble(), parts[1].toDouble(), parts[2].toDouble(), parts[3].toDouble(),
+                           parts[4].toLong()};
+            std::printf("N=%-8lld %-10s list on newest sale: %8.3f ms   jump to middle: %8.3f ms   40 rows on: %7.3f ms   "
+                        "1 %% on: %7.3f ms   peak memory: %6.1f MB\n",
+                        static_cast<long long>(n), run.name, r.open, r.jump, r.step, r.drag, r.kb / 1024.0);
+            if (run.extra.isEmpty()) {
+                results.append(r);
+                whole = r.open;
+            } else {
+                std::printf("           ratio %s / whole list: %.2f (target <= 1.2)\n", run.name, r.open / whole);
+            }
         }
-        results.append({n, parts[0].toDouble(), parts[1].toDouble(), parts[2].toDouble(), parts[3].toDouble(),
-                        parts[4].toLong()});
-        const Result &r = results.last();
-        std::printf("N=%-8lld list on newest sale: %8.3f ms   jump to middle: %8.3f ms   40 rows on: %7.3f ms   "
-                    "1 %% on: %7.3f ms   peak memory: %6.1f MB\n",
-                    static_cast<long long>(n), r.open, r.jump, r.step, r.drag, r.kb / 1024.0);
     }
     if (results.size() >= 2) {
         const Result &small = results.first();
