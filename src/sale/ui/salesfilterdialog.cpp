@@ -15,7 +15,7 @@ namespace kasolka::sale {
 namespace {
 
 // The longest document number and text of a sale.
-constexpr int kNumberLength = 20;
+constexpr int kNumberLength = 10;
 constexpr int kTextLength = 100;
 
 QLabel *label(const QString &text, QWidget *buddy, QWidget *parent)
