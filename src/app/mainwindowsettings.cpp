@@ -1,12 +1,20 @@
 #include "mainwindow.h"
 
-#include "widgets/messageboxes.h"
+#include "app/settingsdialog.h"
+#include "widgets/application.h"
 
 namespace kasolka::app {
 
 void MainWindow::openSettings()
 {
-    widgets::MessageBoxes::notAvailable(this);
+    widgets::Application::guard([this] {
+        SettingsDialog dialog(m_data, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        // The settings are in force at once.
+        updatePreviewAction();
+        updatePrintingAvailable();
+    }, this);
 }
 
 } // namespace kasolka::app

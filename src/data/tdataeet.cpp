@@ -6,6 +6,7 @@
 #include "data/newrowdefaults.h"
 #include "data/salelimits.h"
 #include "data/vatclass.h"
+#include "settings/settingswriter.h"
 #include "settings/userstore.h"
 
 #include <QDir>
@@ -194,6 +195,9 @@ void TDataEET::StoreNextNumber()
         if (!Store->keyExists(key))
             Store->createKey(key);
         Store->writeInteger(key, QStringLiteral("PristiCislo"), m_sequenceNext);
+        settings::CompanySettings shown = Settings;
+        shown.PristiCislo = m_sequenceNext;
+        settings::mirrorCompanyValues(shown, ConnectionEET.path(), {QStringLiteral("PristiCislo")});
     } catch (const core::Error &) {
         // The company's sequence keeps the number; the settings only show it.
     }
@@ -235,13 +239,7 @@ void TDataEET::SyncNumbering()
         q.finish();
         // A company numbered before it kept its sequence: never below the
         // highest number it has given.
-        const QString cislo = dialect.quote(QStringLiteral("Cislo"));
-        QSqlQuery highest = ConnectionEET.exec(
-            QStringLiteral("SELECT MAX(CAST(%1 AS BIGINT)) FROM %2 WHERE LENGTH(%1) <= 10 AND %3")
-                .arg(cislo, dialect.quote(QStringLiteral("PokladnaEET")), dialect.digitsOnly(cislo)));
-        if (highest.next() && !highest.value(0).isNull())
-            next = std::max(next, highest.value(0).toLongLong() + 1);
-        highest.finish();
+        next = std::max(next, HighestStoredNumber() + 1);
         next = std::min<qint64>(next, kLargestNumber);
         ConnectionEET.exec(QStringLiteral("INSERT INTO %1 (\"Pokladna\", \"DalsiCislo\") VALUES (?, ?)").arg(table),
                            {tillKey(), next});
@@ -252,6 +250,90 @@ void TDataEET::SyncNumbering()
     // The settings key of the company is named after its folder.
     m_sequenceCompany = QDir(ConnectionEET.path()).dirName();
     m_numbered = true;
+}
+
+qint64 TDataEET::HighestStoredNumber()
+{
+    const SqlDialect &dialect = ConnectionEET.dialect();
+    const QString cislo = dialect.quote(QStringLiteral("Cislo"));
+    QSqlQuery highest = ConnectionEET.exec(
+        QStringLiteral("SELECT MAX(CAST(%1 AS BIGINT)) FROM %2 WHERE LENGTH(%1) <= 10 AND %3")
+            .arg(cislo, dialect.quote(QStringLiteral("PokladnaEET")), dialect.digitsOnly(cislo)));
+    const qint64 result = highest.next() && !highest.value(0).isNull() ? highest.value(0).toLongLong() : 0;
+    highest.finish();
+    return result;
+}
+
+int TDataEET::NextNumber(const QString &till)
+{
+    if (!ConnectionEET.isConnected() || !m_numbered)
+        return Settings.PristiCislo;
+    const QString sequence = till.isEmpty() ? QStringLiteral("1") : till;
+    const QString table = ConnectionEET.dialect().quote(kNumberingTable);
+    qint64 next = 1;
+    QSqlQuery q = ConnectionEET.exec(QStringLiteral("SELECT \"DalsiCislo\" FROM %1 WHERE \"Pokladna\" = ?").arg(table),
+                                     {sequence});
+    const bool exists = q.next();
+    if (exists)
+        next = q.value(0).toLongLong();
+    q.finish();
+    if (!exists)
+        next = std::max<qint64>(next, HighestStoredNumber() + 1);
+    if (sequence == tillKey())
+        next = std::max<qint64>(next, Settings.PristiCislo);
+    // TakeNumber passes over the numbers stored sales have.
+    data::Query taken(ConnectionEET);
+    QueryCloser closer(taken);
+    for (; next < kLargestNumber; ++next) {
+        taken.setSql(QStringLiteral("SELECT 1 FROM PokladnaEET WHERE Cislo = ?"), {QString::number(next)});
+        taken.open();
+        const bool stored = !taken.eof();
+        taken.close();
+        if (!stored)
+            break;
+    }
+    return int(std::min<qint64>(next, kLargestNumber));
+}
+
+QString TDataEET::ApplySettings(const settings::CompanySettings &values, bool numberChanged)
+{
+    using settings::SettingsWriter;
+    settings::CompanySettings stored = values;
+    stored.DataBase = Settings.DataBase;
+    const bool sequence = ConnectionEET.isConnected() && m_numbered;
+    if (sequence && numberChanged) {
+        const QString till = values.Pokladna.isEmpty() ? QStringLiteral("1") : values.Pokladna;
+        const QString table = ConnectionEET.dialect().quote(kNumberingTable);
+        Transaction transaction(ConnectionEET);
+        QSqlQuery q = ConnectionEET.exec(QStringLiteral("SELECT 1 FROM %1 WHERE \"Pokladna\" = ?").arg(table), {till});
+        const bool exists = q.next();
+        q.finish();
+        if (exists)
+            ConnectionEET.exec(QStringLiteral("UPDATE %1 SET \"DalsiCislo\" = ? WHERE \"Pokladna\" = ?").arg(table),
+                               {values.PristiCislo, till});
+        else
+            ConnectionEET.exec(QStringLiteral("INSERT INTO %1 (\"Pokladna\", \"DalsiCislo\") VALUES (?, ?)").arg(table),
+                               {till, values.PristiCislo});
+        SettingsWriter::write(stored, *Store);
+        try {
+            transaction.commit();
+        } catch (const core::Error &) {
+            // The store holds the new settings already: so do the copies.
+            SettingsWriter::reload(Settings, *Store);
+            throw;
+        }
+    } else {
+        SettingsWriter::write(stored, *Store);
+    }
+    SettingsWriter::reload(Settings, *Store);
+    if (sequence)
+        m_sequenceNext = Settings.PristiCislo;
+    try {
+        settings::mirrorCompanySettings(Settings, Settings.DataPath);
+    } catch (const core::Error &e) {
+        return e.message();
+    }
+    return QString();
 }
 
 int TDataEET::TakeNumber()

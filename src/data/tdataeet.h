@@ -115,9 +115,27 @@ public:
     // sale has already) and moves the sequence on; "PristiCislo" follows.
     // Throws kNumbersExhausted at the largest number. Inside a transaction.
     int TakeNumber();
-    // Writes "PristiCislo" to the company's settings in the store;
-    // failures are not errors.
+    // Writes "PristiCislo" to the company's settings in the store and its
+    // "eet.ini"; failures are not errors.
     void StoreNextNumber();
+    // The number the next new sale of the till `till` would get: the till's
+    // sequence (for the open till at least "PristiCislo"; for a till without
+    // a sequence yet, the number above the highest one stored), past the
+    // numbers stored sales have. "PristiCislo" while no company is open.
+    int NextNumber(const QString &till);
+
+    // The settings dialog's OK. Stores `values` in the company's key in one
+    // write (settings::SettingsWriter::write) and, when `numberChanged`,
+    // sets the next number of the till values.Pokladna to
+    // values.PristiCislo, the two together: when either fails nothing is
+    // changed and core::Error is thrown (the store's error, or the
+    // database's). A stored number is still passed over by TakeNumber. A
+    // till changed without a new number continues that till's own
+    // sequence. Then Settings are reloaded from the key
+    // (SettingsWriter::reload) and mirrored into the folder's "eet.ini";
+    // the error of that last step is returned (empty when it succeeded),
+    // since the settings are in force by then.
+    QString ApplySettings(const settings::CompanySettings &values, bool numberChanged);
 
     QList<Table *> tables() const;
 
@@ -142,6 +160,8 @@ public:
 
 private:
     QString tillKey() const;
+    // The highest number a stored sale has (0 for none).
+    qint64 HighestStoredNumber();
     // A card's quantity was written by a rule: the open card shows it, and
     // shows the stored one again if the change is rolled back.
     void cardWritten(int card);

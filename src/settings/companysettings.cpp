@@ -6,6 +6,7 @@
 #include "settings/password.h"
 #include "settings/tlumoinifile.h"
 
+#include <stdexcept>
 #include <variant>
 #include <vector>
 
@@ -102,6 +103,20 @@ const std::vector<Declaration> &declarations()
     return table;
 }
 
+const Declaration &declaration(const QString &name)
+{
+    for (const Declaration &d : declarations()) {
+        if (d.name.compare(name, Qt::CaseInsensitive) == 0)
+            return d;
+    }
+    throw std::invalid_argument("not a company setting: " + name.toStdString());
+}
+
+QString iniPath(const QString &folder)
+{
+    return Paths::join(folder, QStringLiteral("eet.ini"));
+}
+
 QString textOf(const Default &value, const QString &folder)
 {
     if (const auto *inFolder = std::get_if<InFolder>(&value)) {
@@ -164,7 +179,7 @@ void loadFromKey(CompanySettings &s, const QString &folder, const QString &key, 
 
 void loadFromIni(CompanySettings &s, const QString &folder)
 {
-    const TLumoIniFile ini(Paths::join(folder, QStringLiteral("eet.ini")));
+    const TLumoIniFile ini(iniPath(folder));
     for (const Declaration &d : declarations()) {
         switch (d.source) {
         case Source::FolderPath:
@@ -206,24 +221,61 @@ void loadFromIni(CompanySettings &s, const QString &folder)
     }
 }
 
+void writeValue(const CompanySettings &s, const Declaration &d, UserStore &store, const QString &key)
+{
+    std::visit(Overloaded{
+                   [&](QString CompanySettings::*m) {
+                       const QString value = d.source == Source::Password ? encodeBase64(s.*m) : s.*m;
+                       store.writeString(key, d.name, value);
+                   },
+                   [&](int CompanySettings::*m) { store.writeInteger(key, d.name, s.*m); },
+                   [&](bool CompanySettings::*m) { store.writeBool(key, d.name, s.*m); },
+                   [&](double CompanySettings::*m) { store.writeFloat(key, d.name, s.*m); },
+               },
+               d.member);
+}
+
 // One write: a crash never leaves a key with "Timeout" but without the
 // values after it.
 void fillKey(const CompanySettings &s, const QString &key, UserStore &store)
 {
     UserStore::Batch batch(store);
-    for (const Declaration &d : declarations()) {
-        std::visit(Overloaded{
-                       [&](QString CompanySettings::*m) {
-                           const QString value = d.source == Source::Password ? encodeBase64(s.*m) : s.*m;
-                           store.writeString(key, d.name, value);
-                       },
-                       [&](int CompanySettings::*m) { store.writeInteger(key, d.name, s.*m); },
-                       [&](bool CompanySettings::*m) { store.writeBool(key, d.name, s.*m); },
-                       [&](double CompanySettings::*m) { store.writeFloat(key, d.name, s.*m); },
-                   },
-                   d.member);
-    }
+    for (const Declaration &d : declarations())
+        writeValue(s, d, store, key);
     batch.commit();
+}
+
+// Whether a setting belongs in the folder's "eet.ini".
+bool mirrored(const Declaration &d)
+{
+    return d.source == Source::Stored;
+}
+
+void writeIniValue(const CompanySettings &s, const Declaration &d, TLumoIniFile &ini)
+{
+    std::visit(Overloaded{
+                   [&](QString CompanySettings::*m) { ini.WriteString(kEetSection, d.name, s.*m); },
+                   [&](int CompanySettings::*m) { ini.WriteInteger(kEetSection, d.name, s.*m); },
+                   [&](bool CompanySettings::*m) { ini.WriteBool(kEetSection, d.name, s.*m); },
+                   [&](double CompanySettings::*m) { ini.WriteFloat(kEetSection, d.name, s.*m); },
+               },
+               d.member);
+}
+
+void mirror(const CompanySettings &s, const QString &folder, const std::vector<const Declaration *> &which)
+{
+    TLumoIniFile ini(iniPath(folder));
+    for (const Declaration *d : which) {
+        if (mirrored(*d))
+            writeIniValue(s, *d, ini);
+    }
+    // A backup must not carry the certificate's password; an older
+    // version's password has moved into the store when the key was filled.
+    for (const QString &password : {declaration(QStringLiteral("Psw2")).name, kPswName}) {
+        if (ini.ValueExists(kEetSection, password))
+            ini.DeleteKey(kEetSection, password);
+    }
+    ini.UpdateFile();
 }
 
 void loadProxy(CompanySettings &s)
@@ -257,8 +309,96 @@ void LoadCompanySettings(CompanySettings &s, const QString &companyFolder, UserS
     } else {
         loadFromIni(s, companyFolder);
         fillKey(s, key, store);
+        mirrorCompanySettings(s, companyFolder);
     }
     loadProxy(s);
+}
+
+void readCompanyValue(CompanySettings &s, UserStore &store, const QString &key, const QString &name,
+                      const QString &companyFolder, bool pswFallback)
+{
+    const Declaration &d = declaration(name);
+    switch (d.source) {
+    case Source::FolderPath:
+        s.DataPath = store.readStringDef(key, d.name, companyFolder);
+        return;
+    case Source::AlwaysTrue:
+        s.CenySDPH = store.readBoolDef(key, d.name, true);
+        return;
+    case Source::Password: {
+        QString password = decodeBase64(store.readStringDef(key, d.name, QString()));
+        if (password.isEmpty() && pswFallback)
+            password = unscramblePsw(store.readStringDef(key, kPswName, QString()));
+        s.Heslo = password;
+        return;
+    }
+    case Source::Stored:
+        break;
+    }
+    // A value the loader requires has no default of its own: the one held stays.
+    std::visit(Overloaded{
+                   [&](QString CompanySettings::*m) {
+                       s.*m = store.readStringDef(key, d.name, textOf(d.missingDefault, companyFolder));
+                   },
+                   [&](int CompanySettings::*m) {
+                       s.*m = store.readIntegerDef(key, d.name, d.required ? s.*m : std::get<int>(d.missingDefault));
+                   },
+                   [&](bool CompanySettings::*m) {
+                       s.*m = store.readBoolDef(key, d.name, d.required ? s.*m : std::get<bool>(d.missingDefault));
+                   },
+                   [&](double CompanySettings::*m) {
+                       s.*m = store.readFloatDef(key, d.name, d.required ? s.*m : std::get<double>(d.missingDefault));
+                   },
+               },
+               d.member);
+}
+
+void readCompanyIniValue(CompanySettings &s, const TLumoIniFile &ini, const QString &name)
+{
+    const Declaration &d = declaration(name);
+    switch (d.source) {
+    case Source::FolderPath:
+    case Source::AlwaysTrue:
+        return;
+    case Source::Password: {
+        QString password = decodeBase64(ini.ReadString(kEetSection, d.name, QString()));
+        if (password.isEmpty())
+            password = unscramblePsw(ini.ReadString(kEetSection, kPswName, QString()));
+        if (!password.isEmpty())
+            s.Heslo = password;
+        return;
+    }
+    case Source::Stored:
+        break;
+    }
+    std::visit(Overloaded{
+                   [&](QString CompanySettings::*m) { s.*m = ini.ReadString(kEetSection, d.name, s.*m); },
+                   [&](int CompanySettings::*m) { s.*m = ini.ReadInteger(kEetSection, d.name, s.*m); },
+                   [&](bool CompanySettings::*m) { s.*m = ini.ReadBool(kEetSection, d.name, s.*m); },
+                   [&](double CompanySettings::*m) { s.*m = ini.ReadFloat(kEetSection, d.name, s.*m); },
+               },
+               d.member);
+}
+
+void writeCompanyValue(const CompanySettings &s, UserStore &store, const QString &key, const QString &name)
+{
+    writeValue(s, declaration(name), store, key);
+}
+
+void mirrorCompanySettings(const CompanySettings &s, const QString &companyFolder)
+{
+    std::vector<const Declaration *> all;
+    for (const Declaration &d : declarations())
+        all.push_back(&d);
+    mirror(s, companyFolder, all);
+}
+
+void mirrorCompanyValues(const CompanySettings &s, const QString &companyFolder, const QStringList &names)
+{
+    std::vector<const Declaration *> which;
+    for (const QString &name : names)
+        which.push_back(&declaration(name));
+    mirror(s, companyFolder, which);
 }
 
 } // namespace kasolka::settings

@@ -3,9 +3,12 @@
 #include "settings/userstore.h"
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 namespace kasolka::settings {
+
+class TLumoIniFile;
 
 // The program's key in the per-user store; each company has a subkey named
 // after its folder, and the key itself holds "DataBase".
@@ -76,5 +79,42 @@ QString companyKey(const QString &companyName);
 // in `s`.
 void LoadCompanySettings(CompanySettings &s, const QString &companyFolder,
                          UserStore &store = UserStore::instance());
+
+// Single settings by their store names (any case), with the kinds and
+// defaults of the declarations LoadCompanySettings uses. A name that is no
+// company setting is a fault of the caller: std::invalid_argument.
+
+// Reads the value `name` of `key` into its member of `s`: the stored value,
+// or when it is missing or of another kind its missing-value default; a
+// value the loader requires ("Provozovna") then keeps what `s` holds.
+// "Psw2" gives the decoded password, or the older "Psw" unscrambled when
+// that is empty and `pswFallback` holds; "DataPath" the stored folder
+// (default `companyFolder`); "CenySDPH" the stored flag (default true).
+// Throws core::Error only when the store cannot be read.
+void readCompanyValue(CompanySettings &s, UserStore &store, const QString &key, const QString &name,
+                      const QString &companyFolder, bool pswFallback);
+
+// Reads the value `name` from section "eet" of the folder's `ini` into its
+// member of `s`; a missing or unreadable value keeps what `s` holds. The
+// password is "Psw2" decoded, else the older "Psw" unscrambled. "DataPath"
+// and "CenySDPH" are not kept there and stay.
+void readCompanyIniValue(CompanySettings &s, const TLumoIniFile &ini, const QString &name);
+
+// Writes the value `name` of `s` into `key`, the password Base64-encoded as
+// "Psw2". Throws the store's core::Error.
+void writeCompanyValue(const CompanySettings &s, UserStore &store, const QString &key, const QString &name);
+
+// A company's settings travel with its folder (and so with its backup): they
+// are also kept in section "eet" of the folder's "eet.ini", from where
+// LoadCompanySettings fills a company key that is missing. No password goes
+// there: "Psw2" and "Psw" are removed from the section. "DataPath" (the
+// folder itself) and "CenySDPH" (always true) are left out too. The other
+// sections of the file ("[data] Verze") stay as they are.
+//
+// Writes every setting of `s`. Throws core::Error when the file cannot be
+// written; a file that was read-only when loaded is left alone.
+void mirrorCompanySettings(const CompanySettings &s, const QString &companyFolder);
+// Writes only the settings named (store names, as above).
+void mirrorCompanyValues(const CompanySettings &s, const QString &companyFolder, const QStringList &names);
 
 } // namespace kasolka::settings

@@ -1,6 +1,7 @@
 #include "core/error.h"
 #include "data/tdataeet.h"
 #include "settings/companysettings.h"
+#include "settings/tlumoinifile.h"
 #include "settings/userstore.h"
 #include "writewatch.h"
 
@@ -549,6 +550,11 @@ void TstSaleRules::lostSettingsNeverRepeatANumber()
         m_data->ConnectionEET.exec(QStringLiteral("DELETE FROM CislaDokladu"));
     const QString name = m_data->Settings.DataBase;
     m_data.reset();
+    // The folder's copy of the settings lost too (or from before the sales).
+    {
+        settings::TLumoIniFile ini(m_folder + QStringLiteral("/eet.ini"));
+        ini.EraseSection(QStringLiteral("eet"));
+    }
 
     settings::UserStore fresh(m_root.path() + QStringLiteral("/fresh-%1.reg").arg(name));
     data::TDataEET dm;

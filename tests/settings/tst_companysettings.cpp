@@ -232,7 +232,7 @@ void TestCompanySettings::newCompanyWriteOrder()
                           "Provozovna", "Pokladna", "Timeout", "Psw2", "Rezim", "Tiskarna", "PlatceDPH",
                           "CenySDPH", "VybratTiskarnu", "RekapDPH", "TiskDIC", "DPHZakladni", "DPHSnizena1",
                           "DPHSnizena2", "PristiCislo", "OveritPodpis", "EAN", "DPHButton", "Zadani",
-                          "LevyOkraj", "Paticka", "TiskarnaESCPOS"}));
+                          "LevyOkraj", "Paticka", "TiskarnaESCPOS", "ArchivovatPriUkonceni"}));
 }
 
 void TestCompanySettings::newCompanyLoadsWhatItWrites()
@@ -305,11 +305,19 @@ void TestCompanySettings::eetIniOverridesDefaults()
     case ValueKind::None:
         QFAIL("value not written");
     }
-    // The other values keep their defaults; the ini file is only read.
-    QCOMPARE(store.valueNames(k).size(), 29);
+    // The other values keep their defaults.
+    QCOMPARE(store.valueNames(k).size(), 30);
     if (name != u"DIC")
         QCOMPARE(store.readString(k, QStringLiteral("DIC")), QStringLiteral("CZ1212121218"));
-    QCOMPARE(readFile(iniPath), ini);
+    // The folder's ini file now keeps what was filled, without the password:
+    // a store that lost the key fills it again with the same settings.
+    QVERIFY(!readFile(iniPath).contains("Psw"));
+    CompanySettings again;
+    UserStore lost(m_dir->filePath(QStringLiteral("lost.reg")));
+    LoadCompanySettings(again, folder(QStringLiteral("STARA")), lost);
+    QCOMPARE(again.Heslo, QStringLiteral("eet"));
+    again.Heslo = s.Heslo;
+    QCOMPARE(dump(again), dump(s));
 }
 
 void TestCompanySettings::filledKeyNotRefilled()
