@@ -315,6 +315,8 @@ QString CompanyRestore::apply(const QString &archiveFolder, const Progress &prog
         const QString why = dynamic_cast<const core::Error *>(&error)
                                 ? static_cast<const core::Error &>(error).message()
                                 : QString::fromLocal8Bit(error.what());
+        m_staging.reset();
+        m_files.clear();
         QString back;
         try {
             rollback(folder, aside, moved, installed);
