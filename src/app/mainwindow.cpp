@@ -20,6 +20,7 @@
 #include "sale/ui/salewindow.h"
 #include "sale/vatrates.h"
 #include "stock/ui/stockwindow.h"
+#include "settings/companysettings.h"
 #include "settings/userstore.h"
 
 #include <QAction>
@@ -145,6 +146,9 @@ void MainWindow::offerTodaysVatRates()
         const QString company = m_data.Settings.DataBase;
         m_data.LoadCompanySettings(m_data.Settings.DataPath);
         m_data.Settings.DataBase = company;
+        settings::mirrorCompanyValues(m_data.Settings, m_data.Settings.DataPath,
+                                      {QStringLiteral("DPHZakladni"), QStringLiteral("DPHSnizena1"),
+                                       QStringLiteral("DPHSnizena2")});
     }, this);
 }
 

@@ -165,6 +165,8 @@ void Startup::writeExitState(const settings::CompanySettings &s, settings::UserS
     store.createKey(key);
     store.writeInteger(key, QStringLiteral("DPHButton"), s.DPHButton);
     store.writeBool(key, QStringLiteral("Zadani"), s.Zadani);
+    if (!s.DataPath.isEmpty())
+        settings::mirrorCompanyValues(s, s.DataPath, {QStringLiteral("DPHButton"), QStringLiteral("Zadani")});
 }
 
 } // namespace kasolka::app

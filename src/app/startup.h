@@ -84,9 +84,10 @@ public:
     static QString aboutVersion();
 
     // The state kept for the next start: "DataBase" under the global key,
-    // then "DPHButton" and "Zadani" under the current company's key. Throws
-    // "Nepodařilo se otevřít registr" when a key cannot be opened; what was
-    // written before stays written, the rest is not written.
+    // then "DPHButton" and "Zadani" under the current company's key and in
+    // its folder's "eet.ini". Throws "Nepodařilo se otevřít registr" when a
+    // key cannot be opened, the file's error when it cannot be written; what
+    // was written before stays written, the rest is not written.
     static void writeExitState(const settings::CompanySettings &settings, settings::UserStore &store);
 };
 

@@ -46,6 +46,10 @@ void ListSortSetting::write(int index) const
     } catch (const core::Error &) {
         throw core::Error(settings::kRegistryOpenFailed.toString());
     }
+    // The company's settings travel with its folder (its backup) too.
+    settings::TLumoIniFile ini(core::Paths::join(core::Paths::companyFolder(m_company), QStringLiteral("eet.ini")));
+    ini.WriteInteger(QStringLiteral("eet"), m_name, index);
+    ini.UpdateFile();
 }
 
 QString ListSortSetting::tagFor(int index, const QStringList &tags)

@@ -22,6 +22,8 @@ public:
     // Opens the company's key, creating it when missing. Throws core::Error
     // "Nepodařilo se otevřít registr" when it cannot be opened or created.
     int read() const;
+    // Writes the store and the folder's "eet.ini" (section "eet"), which
+    // a company's backup carries; throws core::Error when either fails.
     void write(int index) const;
 
     // The index tag of a sort box entry; empty for an index outside the
