@@ -187,6 +187,9 @@ private:
     // The sale window marks a sale printed only while a receipt can come
     // out: a printer is installed (or the ESC/POS printer is set).
     void updatePrintingAvailable();
+    // After a restore or reindex opened the company again: the list by
+    // date on the newest sale, the actions following it.
+    void showReopenedCompany();
 
     data::TDataEET &m_data;
     CommandLine::Batch m_batch;

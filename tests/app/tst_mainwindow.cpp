@@ -1,4 +1,5 @@
 #include "widgets/messageboxes.h"
+#include "app/companybackup.h"
 #include "app/salecolors.h"
 #include "app/salesgrid.h"
 #include "app/startup.h"
@@ -21,6 +22,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QTimer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -39,6 +42,7 @@ Q_DECLARE_METATYPE(kasolka::widgets::MessageBoxes::Kind)
 using namespace kasolka;
 using widgets::MessageBoxes;
 using app::MainWindow;
+using app::CompanyBackup;
 
 namespace {
 
@@ -144,6 +148,13 @@ private slots:
     void receiptPrinterAskedAtStart();
     void previewShowsTheReceipt();
     void stockReportsNotBuiltSaySo();
+    void backupFromTheMenu();
+    void backupWithoutArchiveFolderSaysSo_data();
+    void backupWithoutArchiveFolderSaysSo();
+    void restoreFromTheMenu_data();
+    void restoreFromTheMenu();
+    void reindexFromTheMenu();
+    void backupAtExitOnceADay();
     void filteringTheList();
     // Last: the batch quits the application's event loop.
     void batchEndsWithTheWindowsExitCode_data();
@@ -762,6 +773,133 @@ public:
         ExitCode = 3;
     }
 };
+
+// "Archivace dat" on a fresh install: the archive folder is made, the
+// cashier told where the data went, and the day of the backup kept.
+void TstMainWindow::backupFromTheMenu()
+{
+    seed(QStringLiteral("DATA"), kSales);
+    const auto window = openWindow();
+    const QString archive = CompanyBackup::archiveFile(m_data->Settings.ArchivPath, QStringLiteral("DATA"));
+    QVERIFY(!QDir(m_data->Settings.ArchivPath).exists());
+    window->actUlozeniDat->trigger();
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown[0].kind, MessageBoxes::Kind::Information);
+    QCOMPARE(m_shown[0].text, QStringLiteral("Data firmy „DATA“ jsou archivována do souboru „%1“.")
+                                  .arg(QDir::toNativeSeparators(archive)));
+    QVERIFY(QFile::exists(archive));
+    QCOMPARE(CompanyBackup::lastBackup(*m_data->Store, QStringLiteral("DATA")), QDate::currentDate());
+    QVERIFY(m_data->TableEET->isOpen());
+}
+
+void TstMainWindow::backupWithoutArchiveFolderSaysSo_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("backup") << "actUlozeniDat";
+    QTest::newRow("restore") << "actObnovaDat";
+}
+
+void TstMainWindow::backupWithoutArchiveFolderSaysSo()
+{
+    QFETCH(QString, action);
+    seed(QStringLiteral("DATA"), kSales);
+    const auto window = openWindow();
+    m_data->Settings.ArchivPath.clear();
+    window->findChild<QAction *>(action)->trigger();
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown[0].kind, MessageBoxes::Kind::Error);
+    QCOMPARE(m_shown[0].text, QStringLiteral("Nemáte nastavenu složku pro archivaci."));
+}
+
+// "Obnova dat": No to the question or no file chosen changes nothing and
+// says nothing more; an archive chosen brings back the deleted sales and
+// the list shows them.
+void TstMainWindow::restoreFromTheMenu_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("choose");
+    QTest::newRow("No") << false << false;
+    QTest::newRow("no file chosen") << true << false;
+    QTest::newRow("archive chosen") << true << true;
+}
+
+void TstMainWindow::restoreFromTheMenu()
+{
+    QFETCH(bool, answer);
+    QFETCH(bool, choose);
+    seed(QStringLiteral("DATA"), kSales);
+    const auto window = openWindow();
+    window->actUlozeniDat->trigger();
+    const QString archive = CompanyBackup::archiveFile(m_data->Settings.ArchivPath, QStringLiteral("DATA"));
+    m_data->TableEET->last();
+    m_data->TableEET->remove();
+    QCOMPARE(m_data->TableEET->recordCount(), kSales.size() - 1);
+    m_shown.clear();
+
+    m_answers = {answer};
+    bool offered = false;
+    QTimer::singleShot(0, this, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(w); dialog && dialog->isVisible()) {
+                offered = QDir(dialog->directory()).absolutePath() == QDir(m_data->Settings.ArchivPath).absolutePath();
+                if (choose) {
+                    dialog->selectFile(archive);
+                    QMetaObject::invokeMethod(dialog, "accept");
+                } else {
+                    dialog->reject();
+                }
+            }
+        }
+    });
+    window->actObnovaDat->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_shown.value(0).text, QStringLiteral("Obnova dat přepíše dosavadní data. Mám pokračovat?"));
+    QCOMPARE(offered, answer);
+    QCOMPARE(m_shown.size(), choose ? 2 : 1);
+    QCOMPARE(m_data->TableEET->recordCount(), choose ? kSales.size() : kSales.size() - 1);
+    QCOMPARE(window->Grid->model()->rowCount(), m_data->TableEET->recordCount());
+    if (choose) {
+        QCOMPARE(m_shown[1].kind, MessageBoxes::Kind::Information);
+        QVERIFY2(m_shown[1].text.startsWith(QStringLiteral("Data firmy „DATA“ jsou obnovena z archivu")), qPrintable(m_shown[1].text));
+        QCOMPARE(m_data->TableEET->asString(QStringLiteral("Cislo")), QStringLiteral("5"));
+        QCOMPARE(window->cbRazeni->currentData().toString(), QStringLiteral("Datum"));
+    }
+}
+
+void TstMainWindow::reindexFromTheMenu()
+{
+    seed(QStringLiteral("DATA"), kSales);
+    const auto window = openWindow();
+    window->cbRazeni->setCurrentIndex(window->cbRazeni->findData(QStringLiteral("Cislo")));
+    emit window->cbRazeni->activated(window->cbRazeni->currentIndex());
+    window->actReindex->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown[0].kind, MessageBoxes::Kind::Information);
+    QCOMPARE(m_shown[0].text, QStringLiteral("Přeindexování ukončeno."));
+    // By date, on the newest sale, in the table and in the list.
+    QCOMPARE(m_data->TableEET->indexName(), QStringLiteral("Datum"));
+    QCOMPARE(window->cbRazeni->currentData().toString(), QStringLiteral("Datum"));
+    QCOMPARE(m_data->TableEET->asString(QStringLiteral("Cislo")), QStringLiteral("5"));
+    QCOMPARE(cisloAt(window->Grid->currentIndex().row()), QStringLiteral("5"));
+    QCOMPARE(window->Grid->model()->rowCount(), kSales.size());
+}
+
+// "ArchivovatPriUkonceni": the first exit of the day backs up, silently;
+// a later exit the same day does not.
+void TstMainWindow::backupAtExitOnceADay()
+{
+    seed(QStringLiteral("DATA"), kSales);
+    const QString archive = CompanyBackup::archiveFile(core::Paths::dataRoot() + QStringLiteral("BACKUP"), QStringLiteral("DATA"));
+    for (int exit = 0; exit < 2; ++exit) {
+        const auto window = openWindow();
+        m_data->Settings.ArchivovatPriUkonceni = true;
+        window->close();
+        QCOMPARE(m_shown.size(), 0);
+        QCOMPARE(QFile::exists(archive), exit == 0);
+        QFile::remove(archive);
+    }
+}
 
 void TstMainWindow::batchEndsWithTheWindowsExitCode_data()
 {
