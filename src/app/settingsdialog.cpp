@@ -174,68 +174,62 @@ void SettingsDialog::layOut()
         return row;
     };
 
-    // The company's identification over the whole width.
-    auto *top = new QGridLayout;
-    top->addWidget(label(QStringLiteral("Název plátce"), edFirma), 0, 0);
-    top->addWidget(edFirma, 0, 1);
-    top->addWidget(label(QStringLiteral("Adresa plátce"), edAdresa), 1, 0);
-    top->addWidget(edAdresa, 1, 1);
-
-    // EET, printing and the VAT rates on the left, the switches on the right.
-    auto *left = new QGridLayout;
+    // The company's identification over the whole width; below it EET,
+    // printing and the VAT rates on the left, the switches on the right;
+    // then the folders and the receipt's footer over the whole width.
+    auto *form = new QGridLayout;
     int row = 0;
-    auto add = [&](const QString &text, QWidget *field) {
-        left->addWidget(label(text, field), row, 0);
-        left->addWidget(field, row++, 1);
+    auto add = [&](const QString &text, QWidget *field, QLayout *fieldRow = nullptr, int span = 1) {
+        form->addWidget(label(text, field), row, 0);
+        if (fieldRow)
+            form->addLayout(fieldRow, row++, 1, 1, span);
+        else
+            form->addWidget(field, row++, 1, 1, span);
     };
-    auto addRow = [&](const QString &text, QLineEdit *rate) {
-        left->addWidget(label(text, rate), row, 0);
-        left->addLayout(percent(rate), row++, 1);
+    auto addWide = [&](const QString &text, QWidget *field, QLayout *fieldRow = nullptr) {
+        add(text, field, fieldRow, 3);
     };
+    addWide(QStringLiteral("Název plátce"), edFirma);
+    addWide(QStringLiteral("Adresa plátce"), edAdresa);
+    const int firstSwitch = row;
     add(QStringLiteral("DIČ plátce"), edDIC);
-    add(QStringLiteral("DIČ pověřujícího (vyplňte pouze v případě pověření §9 ZoET)"), edDICpover);
     add(QStringLiteral("Označení provozovny"), edProvozovna);
     add(QStringLiteral("Označení pokladny"), edPokladna);
     add(QStringLiteral("Režim"), edRezim);
     add(QStringLiteral("Tiskárna"), edTiskarna);
     add(QStringLiteral("Příští číslo dokladu"), edPristiCislo);
-    add(QStringLiteral("Maximální doba odezvy [s]"), edTimeout);
-    addRow(QStringLiteral("Sazba DPH základní"), edDPHZakladni);
-    addRow(QStringLiteral("Sazba DPH snížená 1"), edDPHSnizena1);
-    addRow(QStringLiteral("Sazba DPH snížená 2"), edDPHSnizena2);
-    left->setColumnStretch(1, 1);
-
-    auto *right = new QVBoxLayout;
+    add(QStringLiteral("Sazba DPH základní"), edDPHZakladni, percent(edDPHZakladni));
+    add(QStringLiteral("Sazba DPH snížená 1"), edDPHSnizena1, percent(edDPHSnizena1));
+    add(QStringLiteral("Sazba DPH snížená 2"), edDPHSnizena2, percent(edDPHSnizena2));
+    auto *switches = new QVBoxLayout;
     for (QCheckBox *box : {edVybratTiskarnu, edPlatceDPH, edRekapDPH, edTiskDIC, edEAN, edOveritPodpis, edCenySDPH})
-        right->addWidget(box);
-    right->addStretch();
+        switches->addWidget(box);
+    switches->addStretch();
+    form->addLayout(switches, firstSwitch, 3, row - firstSwitch, 1);
+    // Hidden rows (their place in the grid does not matter; the tab order
+    // is set on its own).
+    add(QStringLiteral("DIČ pověřujícího (vyplňte pouze v případě pověření §9 ZoET)"), edDICpover);
+    add(QStringLiteral("Maximální doba odezvy [s]"), edTimeout);
+    addWide(QStringLiteral("Cesta k certifikátu"), edCertPath, browse(edCertPath, Button3));
+    addWide(QStringLiteral("Heslo"), edPsw);
+    form->setRowMinimumHeight(row++, 6);
+    addWide(QStringLiteral("Složka s daty"), eddataPath, browse(eddataPath, Button4));
+    addWide(QStringLiteral("Složka s archivem dat"), edArchivPath, browse(edArchivPath, Button5));
+    form->addWidget(edArchivovatPriUkonceni, row++, 1, 1, 3);
+    addWide(QStringLiteral("Patička účtenky"), edPaticka);
+    form->setColumnMinimumWidth(2, 12);
+    form->setColumnStretch(1, 3);
+    form->setColumnStretch(3, 2);
 
-    auto *middle = new QHBoxLayout;
-    middle->addLayout(left, 3);
-    middle->addSpacing(16);
-    middle->addLayout(right, 2);
-
-    // Files, folders and the receipt's print.
+    // The receipt printers' own settings, under their longer labels.
     auto *bottom = new QGridLayout;
-    row = 0;
-    auto addBottom = [&](const QString &text, QWidget *field, QLayout *fieldRow = nullptr) {
-        bottom->addWidget(label(text, field), row, 0);
-        if (fieldRow)
-            bottom->addLayout(fieldRow, row++, 1);
-        else
-            bottom->addWidget(field, row++, 1);
-    };
-    addBottom(QStringLiteral("Cesta k certifikátu"), edCertPath, browse(edCertPath, Button3));
-    addBottom(QStringLiteral("Heslo"), edPsw);
-    addBottom(QStringLiteral("Složka s daty"), eddataPath, browse(eddataPath, Button4));
-    addBottom(QStringLiteral("Složka s archivem dat"), edArchivPath, browse(edArchivPath, Button5));
-    bottom->addWidget(edArchivovatPriUkonceni, row++, 1);
-    addBottom(QStringLiteral("Patička účtenky"), edPaticka);
     auto *margin = new QHBoxLayout;
     margin->addWidget(edLevyOkraj);
     margin->addStretch();
-    addBottom(QStringLiteral("Levý okraj tisku grafické paragonové tiskárny [mm]"), edLevyOkraj, margin);
-    addBottom(QStringLiteral("Tiskárna ESC/POS (zařízení nebo fronta CUPS)"), edTiskarnaESCPOS);
+    bottom->addWidget(label(QStringLiteral("Levý okraj tisku grafické paragonové tiskárny [mm]"), edLevyOkraj), 0, 0);
+    bottom->addLayout(margin, 0, 1);
+    bottom->addWidget(label(QStringLiteral("Tiskárna ESC/POS (zařízení nebo fronta CUPS)"), edTiskarnaESCPOS), 1, 0);
+    bottom->addWidget(edTiskarnaESCPOS, 1, 1);
     bottom->setColumnStretch(1, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -244,8 +238,7 @@ void SettingsDialog::layOut()
     buttons->addWidget(Button2);
 
     auto *all = new QVBoxLayout(this);
-    all->addLayout(top);
-    all->addLayout(middle);
+    all->addLayout(form);
     all->addLayout(bottom);
     all->addStretch();
     all->addLayout(buttons);
@@ -260,8 +253,8 @@ void SettingsDialog::layOut()
     }
 
     // The base size, grown only as far as the contents need.
-    const QSize hint = all->totalSizeHint();
-    setFixedSize(std::max(kBaseSize.width(), hint.width()), std::max(kBaseSize.height(), hint.height()));
+    const QSize least = all->totalMinimumSize();
+    setFixedSize(std::max(kBaseSize.width(), least.width()), std::max(kBaseSize.height(), least.height()));
 }
 
 void SettingsDialog::fill()
