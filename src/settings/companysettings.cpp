@@ -6,6 +6,8 @@
 #include "settings/password.h"
 #include "settings/tlumoinifile.h"
 
+#include <QFileInfo>
+
 #include <stdexcept>
 #include <variant>
 #include <vector>
@@ -264,6 +266,9 @@ void writeIniValue(const CompanySettings &s, const Declaration &d, TLumoIniFile 
 
 void mirror(const CompanySettings &s, const QString &folder, const std::vector<const Declaration *> &which)
 {
+    // A company folder is never made here: opening a missing one fails.
+    if (!QFileInfo(folder).isDir())
+        return;
     TLumoIniFile ini(iniPath(folder));
     for (const Declaration *d : which) {
         if (mirrored(*d))

@@ -112,7 +112,8 @@ void writeCompanyValue(const CompanySettings &s, UserStore &store, const QString
 // sections of the file ("[data] Verze") stay as they are.
 //
 // Writes every setting of `s`. Throws core::Error when the file cannot be
-// written; a file that was read-only when loaded is left alone.
+// written; a file that was read-only when loaded is left alone, and a
+// folder that does not exist is not made.
 void mirrorCompanySettings(const CompanySettings &s, const QString &companyFolder);
 // Writes only the settings named (store names, as above).
 void mirrorCompanyValues(const CompanySettings &s, const QString &companyFolder, const QStringList &names);

@@ -408,6 +408,11 @@ void TestSettingsWriter::mirrorKeepsOtherSectionsAndDropsPasswords()
     QCOMPARE(ini.ReadSection(QStringLiteral("eet")), (QStringList{"RazeniCenik", "Firma"}));
     QCOMPARE(ini.ReadString(QStringLiteral("eet"), QStringLiteral("Firma"), QString()), QStringLiteral("Obchod"));
     QVERIFY(readFile(path).startsWith("; poznámka\n"));
+
+    // A company folder is never made by the copy.
+    const QString missing = Paths::companyFolder(QStringLiteral("SMAZANA"));
+    mirrorCompanySettings(s, missing);
+    QVERIFY(!QFileInfo::exists(missing));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsWriter)
