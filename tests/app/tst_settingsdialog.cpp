@@ -183,6 +183,7 @@ private slots:
     void stornoChangesNothing();
     void storeThatCannotBeWrittenChangesNothing();
     void keyWithoutNewerValuesOpens();
+    void valuesBeyondTheControlsPassThrough();
     void printModeTakesEffect_data();
     void printModeTakesEffect();
     void vatRateUsedByTheNextSale();
@@ -541,6 +542,18 @@ void TstSettingsDialog::keyWithoutNewerValuesOpens()
     QCOMPARE(footer, QStringLiteral("Děkujeme Vám za Vaši návštěvu"));
     QCOMPARE(stored(QStringLiteral("LevyOkraj")), QVariant(3));
     QCOMPARE(stored(QStringLiteral("ArchivovatPriUkonceni")), QVariant(0));
+}
+
+// A hidden limit outside its field's range and a mode the list does not
+// have go back to the store as they were read.
+void TstSettingsDialog::valuesBeyondTheControlsPassThrough()
+{
+    userStore().writeInteger(key(), QStringLiteral("Timeout"), 30);
+    userStore().writeInteger(key(), QStringLiteral("Rezim"), 5);
+    store({{QStringLiteral("edFirma"), QStringLiteral("Obchod")}});
+    QCOMPARE(stored(QStringLiteral("Timeout")), QVariant(30));
+    QCOMPARE(stored(QStringLiteral("Rezim")), QVariant(5));
+    QCOMPARE(m_data->Settings.Timeout, 30);
 }
 
 void TstSettingsDialog::printModeTakesEffect_data()
