@@ -181,6 +181,9 @@ void TDataEET::CloseCompany()
 {
     for (Table *t : tables())
         t->close();
+    // A filter belongs to the list of the company it was set on.
+    TableEET->setFilter(QString());
+    TableEET->setFiltered(false);
     if (ConnectionEET.isConnected() && m_numbered)
         StoreNextNumber();
     m_numbered = false;

@@ -26,6 +26,7 @@ private slots:
     void results();
     void emptyRemovesFilter();
     void listFollowsFilter();
+    void closingTheCompanyRemovesFilter();
 
 private:
     // The numbers of the sales the table shows, in its order.
@@ -185,6 +186,17 @@ void TstSalesFilter::listFollowsFilter()
     QCOMPARE(t->asString(QStringLiteral("Cislo")), u"20"_s);
     data::clearSalesFilter(*t);
     QCOMPARE(t->asString(QStringLiteral("Cislo")), u"A7"_s);
+}
+
+void TstSalesFilter::closingTheCompanyRemovesFilter()
+{
+    Table *t = m_company.data->TableEET;
+    SalesFilter{{}, {}, u"9"_s, u"9"_s, {}}.applyTo(*t);
+    m_company.data->CloseCompany();
+    m_company.data->OpenCompany(m_company.folder);
+    QVERIFY(!t->filtered());
+    QCOMPARE(t->recordCount(), 7);
+    QCOMPARE(m_company.data->SaleActionStates().zrusFiltr, false);
 }
 
 QTEST_GUILESS_MAIN(TstSalesFilter)
