@@ -66,9 +66,9 @@ int childList(int argc, char *argv[], const QString &folder, const data::SalesFi
     for (int round = 0; round < 7; ++round) {
         QElapsedTimer timer;
         timer.start();
+        // The filter set on the closed list applies as it opens.
+        filter.applyTo(*module.TableEET);
         module.OpenCompany(folder);
-        if (!filter.isEmpty())
-            filter.applyTo(*module.TableEET);
         QCoreApplication::processEvents();
         grid.grab();
         open.push_back(timer.nsecsElapsed() / 1e6);
