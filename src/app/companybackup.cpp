@@ -1,6 +1,7 @@
 #include "app/companybackup.h"
 
 #include "core/error.h"
+#include "settings/atomicfile.h"
 #include "core/paths.h"
 #include "data/connection.h"
 #include "settings/companysettings.h"
@@ -32,15 +33,6 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-// A rename becomes durable only when its folder is written out too.
-void syncFolder(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 struct ArchiveWriterDeleter
 {
@@ -183,7 +175,7 @@ bool CompanyBackup::write(const QString &companyFolder, const QString &archiveFi
     // Written out to the disk, then put in place of the earlier archive.
     if (!out.commit())
         throw failed(out.errorString());
-    syncFolder(folder);
+    settings::syncFolder(folder);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/companybackup.h"
 #include "core/error.h"
+#include "settings/atomicfile.h"
 #include "core/paths.h"
 #include "data/connection.h"
 #include "data/tdataeet.h"
@@ -36,14 +37,6 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-void syncFolder(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 // Replaces `to` when it exists, as one step.
 bool moveFile(const QString &from, const QString &to)
@@ -303,7 +296,7 @@ QString CompanyRestore::apply(const QString &archiveFolder, const Progress &prog
             if (fault)
                 fault(QStringLiteral("installed:") + name);
         }
-        syncFolder(folder);
+        settings::syncFolder(folder);
         // The key of the company stays; only a missing one is filled.
         m_data.LoadCompanySettings(QDir::cleanPath(folder));
         m_data.OpenCompany(QDir::cleanPath(folder));
@@ -351,7 +344,7 @@ void CompanyRestore::rollback(const QString &folder, const QString &aside, const
         if (!moveFile(core::Paths::join(aside, name), core::Paths::join(folder, name)))
             stuck << name;
     }
-    syncFolder(folder);
+    settings::syncFolder(folder);
     if (!stuck.isEmpty()) {
         throw core::Error(QStringLiteral("Původní soubory firmy (%1) se nepodařilo vrátit na místo; jsou uloženy ve "
                                          "složce „%2“. Data lze také obnovit z archivu pořízeného před obnovou.")

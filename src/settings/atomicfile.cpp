@@ -21,10 +21,11 @@ namespace {
     throw core::Error(writeFailedText(path));
 }
 
-// After the rename the new contents are what every reader sees; only the
-// durability of the rename is at stake here. Some file systems cannot flush
-// a folder at all, so a failure is reported as a warning and not as an
-// error that would claim the file was not written.
+} // namespace
+
+// After a rename the new contents are what every reader sees; only the
+// durability of the rename is at stake here, so a failure is a warning and
+// not an error that would claim the file was not written.
 void syncFolder(const QString &folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -36,8 +37,6 @@ void syncFolder(const QString &folder)
         qWarning("Cannot flush folder %s", qPrintable(folder));
     ::close(fd);
 }
-
-} // namespace
 
 QString writeFailedText(const QString &path)
 {

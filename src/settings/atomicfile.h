@@ -15,6 +15,10 @@ namespace kasolka::settings {
 // be written; the old file is then untouched and no temporary file is left.
 void writeFileAtomically(const QString &path, const QByteArray &contents);
 
+// Flushes a folder to disk, so that renames and new files in it last. Some
+// file systems cannot flush a folder at all; that is warned of, not thrown.
+void syncFolder(const QString &folder);
+
 // The Czech text of the error thrown when `path` cannot be written.
 QString writeFailedText(const QString &path);
 
