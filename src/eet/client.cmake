@@ -1,0 +1,12 @@
+# The EET client: the v3 message, its signatures and the HTTPS transport.
+pkg_check_modules(XMLSEC REQUIRED IMPORTED_TARGET GLOBAL xmlsec1-openssl)
+pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET GLOBAL libxml-2.0)
+
+kasolka_library(kasolka_eet
+  SOURCES
+    xmlsecinit.h xmlsecinit.cpp
+    credentials.h credentials.cpp
+    wssecurity.h wssecurity.cpp
+    eetcerts.qrc
+  LIBS kasolka_core kasolka_settings Qt6::Core Qt6::Network
+       OpenSSL::Crypto OpenSSL::SSL PkgConfig::XMLSEC PkgConfig::LIBXML2)
