@@ -7,6 +7,12 @@ kasolka_library(kasolka_eet
     xmlsecinit.h xmlsecinit.cpp
     credentials.h credentials.cpp
     wssecurity.h wssecurity.cpp
+    eetclient.h
+    v3message.h v3message.cpp
+    v3answer.h v3answer.cpp
+    servicesettings.h servicesettings.cpp
+    httpstransport.h httpstransport.cpp
+    v3client.h v3client.cpp
     eetcerts.qrc
   LIBS kasolka_core kasolka_settings Qt6::Core Qt6::Network
        OpenSSL::Crypto OpenSSL::SSL PkgConfig::XMLSEC PkgConfig::LIBXML2)
