@@ -232,10 +232,10 @@ QString V3Message::checkCredentials(const Credentials &signer, const QDateTime &
         return QStringLiteral("Není nastaven certifikát pro EET.");
     if (now < signer.notBefore)
         return QStringLiteral("Certifikát pro EET (%1) platí až od %2.")
-            .arg(signer.subjectCommonName, signer.notBefore.toLocalTime().toString(QStringLiteral("d.M.yyyy H:mm")));
+            .arg(signer.subjectCommonName, parseDate(formatDate(signer.notBefore)).toString(QStringLiteral("d.M.yyyy H:mm")));
     if (now > signer.notAfter)
         return QStringLiteral("Platnost certifikátu pro EET (%1) skončila %2.")
-            .arg(signer.subjectCommonName, signer.notAfter.toLocalTime().toString(QStringLiteral("d.M.yyyy H:mm")));
+            .arg(signer.subjectCommonName, parseDate(formatDate(signer.notAfter)).toString(QStringLiteral("d.M.yyyy H:mm")));
     const auto *in = reinterpret_cast<const unsigned char *>(signer.privateKeyDer.constData());
     EVP_PKEY *key = d2i_AutoPrivateKey(nullptr, &in, signer.privateKeyDer.size());
     const bool rsa2048 = key && EVP_PKEY_get_base_id(key) == EVP_PKEY_RSA && EVP_PKEY_get_bits(key) == 2048;
