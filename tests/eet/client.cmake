@@ -11,3 +11,6 @@ target_compile_definitions(tst_eet_wssecurity PRIVATE KASOLKA_EET_TESTDATA="${KA
 
 kasolka_test(tst_eet_v3message SOURCES tst_v3message.cpp eettestdata.h LIBS kasolka_eet)
 target_compile_definitions(tst_eet_v3message PRIVATE KASOLKA_EET_TESTDATA="${KASOLKA_EET_TESTDATA}")
+
+kasolka_test(tst_eet_v3answer SOURCES tst_v3answer.cpp eettestdata.h LIBS kasolka_eet)
+target_compile_definitions(tst_eet_v3answer PRIVATE KASOLKA_EET_TESTDATA="${KASOLKA_EET_TESTDATA}")
