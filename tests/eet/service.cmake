@@ -14,3 +14,10 @@ if(TARGET kasolka_eetservice)
   target_compile_definitions(tst_eet_service PRIVATE KASOLKA_EET_TESTDATA="${KASOLKA_EET_TESTDATA}")
   add_dependencies(tst_eet_service kasolka-eet-service)
 endif()
+
+# The EET client sending to the local service.
+if(TARGET kasolka_eetservice)
+  kasolka_test(tst_eet_clientservice SOURCES tst_clientservice.cpp eetservice.h
+    LIBS kasolka_eetservice kasolka_eet)
+  add_dependencies(tst_eet_clientservice kasolka-eet-service)
+endif()
