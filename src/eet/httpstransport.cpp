@@ -24,6 +24,11 @@ QString notSentText(QNetworkReply::NetworkError error, const QUrl &url, const QN
                     const QString &detail)
 {
     const QString host = url.host();
+    // Qt reports a proxy that refuses the connection itself as an unknown
+    // network error; through a proxy a refusal is the proxy's.
+    if (proxy.type() == QNetworkProxy::HttpProxy
+        && (error == QNetworkReply::UnknownNetworkError || error == QNetworkReply::ConnectionRefusedError))
+        error = QNetworkReply::ProxyConnectionRefusedError;
     switch (error) {
     case QNetworkReply::ConnectionRefusedError:
         return QStringLiteral("služba EET (%1) odmítla spojení").arg(host);

@@ -14,3 +14,6 @@ target_compile_definitions(tst_eet_v3message PRIVATE KASOLKA_EET_TESTDATA="${KAS
 
 kasolka_test(tst_eet_v3answer SOURCES tst_v3answer.cpp eettestdata.h LIBS kasolka_eet)
 target_compile_definitions(tst_eet_v3answer PRIVATE KASOLKA_EET_TESTDATA="${KASOLKA_EET_TESTDATA}")
+
+kasolka_test(tst_eet_v3transport SOURCES tst_v3transport.cpp eettestdata.h LIBS kasolka_eet Qt6::Network)
+target_compile_definitions(tst_eet_v3transport PRIVATE KASOLKA_EET_TESTDATA="${KASOLKA_EET_TESTDATA}")
