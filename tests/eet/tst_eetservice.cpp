@@ -221,7 +221,9 @@ void TestEetService::officialSampleAccepted()
     QCOMPARE(answer.fik.size(), 39);
     QCOMPARE(answer.bkp, bkp);
     QVERIFY(request.contains("uuid_zpravy=\"" + answer.uuid.toLatin1() + '"'));
-    QVERIFY(!answer.datPrij.isEmpty());
+    // The service's clock, in Czech time.
+    QVERIFY2(answer.datPrij.startsWith(QLatin1String("2019-08-11T15:3")) && answer.datPrij.endsWith(QLatin1String("+02:00")),
+             qPrintable(answer.datPrij));
     QVERIFY(answer.test.isEmpty());
     QVERIFY(!answer.hasChyba);
     QVERIFY(answer.warnings.isEmpty());

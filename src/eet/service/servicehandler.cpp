@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimeZone>
 #include <QUuid>
 
 #include <openssl/pem.h>
@@ -83,8 +84,11 @@ ServiceHandler::ServiceHandler(const CertificateAuthority &authority, const Scen
 
 QDateTime ServiceHandler::now() const
 {
-    const QDateTime now = QDateTime::currentDateTime().addMSecs(m_clockOffsetMs);
-    return now.addMSecs(-now.time().msec());
+    // The public service wrote its times in Czech time, as the tills do.
+    static const QTimeZone prague(QByteArrayLiteral("Europe/Prague"));
+    QDateTime now = QDateTime::currentDateTime().addMSecs(m_clockOffsetMs);
+    now = now.addMSecs(-now.time().msec());
+    return prague.isValid() ? now.toTimeZone(prague) : now;
 }
 
 HttpReply ServiceHandler::handle(const HttpRequest &request) const

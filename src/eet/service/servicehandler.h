@@ -50,7 +50,8 @@ public:
 
     HttpReply handle(const HttpRequest &request) const;
 
-    // The service's current time, in the local zone.
+    // The service's current time in whole seconds, in Czech time
+    // (Europe/Prague; the system's zone where the zone is unknown).
     QDateTime now() const;
 
 private:
