@@ -14,6 +14,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
+#include <QSslSocket>
 #include <QTest>
 #include <QXmlStreamReader>
 
@@ -135,6 +136,9 @@ private slots:
     void playgroundFlag();
     void httpErrors_data();
     void httpErrors();
+    void rawHttp_data();
+    void rawHttp();
+    void expectContinue();
     void certificatesKeptOverRestarts();
     void issuedTaxpayerCertificate();
 
@@ -142,6 +146,10 @@ private:
     HttpResult post(const testing::EetService &service, const QByteArray &body, const QByteArray &scenario = {},
                     int timeoutMs = 60000, const QByteArray &method = "POST", const QString &path = {},
                     const QByteArray &soapAction = kSoapAction);
+    // A TLS connection to the service trusting its CA; null when it fails.
+    std::unique_ptr<QSslSocket> connectTo(const testing::EetService &service);
+    // Everything the service sends until it closes the connection.
+    static QByteArray readToClose(QSslSocket &socket);
     QByteArray validRequest(const TrzbaRequest &request) const { return request.envelope(m_taxpayer); }
 
     QNetworkAccessManager m_network;
@@ -531,6 +539,79 @@ void TestEetService::httpErrors()
         post(m_service, validRequest(TrzbaRequest()), {}, 60000, method, path, soapAction);
     QCOMPARE(result.status, status);
     QCOMPARE(readAnswer(result.body).hasFault, fault);
+}
+
+std::unique_ptr<QSslSocket> TestEetService::connectTo(const testing::EetService &service)
+{
+    auto socket = std::make_unique<QSslSocket>();
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslCertificate::fromPath(service.caFile()));
+    socket->setSslConfiguration(tls);
+    socket->connectToHostEncrypted(service.url().host(), quint16(service.url().port()));
+    if (!socket->waitForEncrypted(30000))
+        return nullptr;
+    return socket;
+}
+
+QByteArray TestEetService::readToClose(QSslSocket &socket)
+{
+    QByteArray received;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(30000))
+        received += socket.readAll();
+    return received + socket.readAll();
+}
+
+void TestEetService::rawHttp_data()
+{
+    const QByteArray body = validRequest(TrzbaRequest());
+    const QByteArray head = "POST /eet/services/EETServiceSOAP/v3 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                            "SOAPAction: \"http://fs.mfcr.cz/eet/OdeslaniTrzby\"\r\n";
+    const QByteArray request = head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    const QByteArray last = head + "Connection: close\r\nContent-Length: " + QByteArray::number(body.size())
+                            + "\r\n\r\n" + body;
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QList<int>>("statuses");
+    QTest::newRow("two requests on one connection") << request + last << QList<int>{200, 200};
+    QTest::newRow("HTTP/1.0 closes") << QByteArray(request).replace("HTTP/1.1", "HTTP/1.0") << QList<int>{200};
+    QTest::newRow("not an HTTP request line") << QByteArray("HELLO\r\n\r\n") << QList<int>{400};
+    QTest::newRow("body over 1 MiB") << head + "Content-Length: 2000000\r\n\r\n" << QList<int>{413};
+    QTest::newRow("length not a number") << head + "Content-Length: x\r\n\r\n" << QList<int>{400};
+    QTest::newRow("chunked body") << head + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n" << QList<int>{411};
+    QTest::newRow("endless head") << QByteArray(20000, 'a') << QList<int>{413};
+}
+
+void TestEetService::rawHttp()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(QList<int>, statuses);
+    std::unique_ptr<QSslSocket> socket = connectTo(m_service);
+    QVERIFY(socket);
+    socket->write(sent);
+    const QByteArray received = readToClose(*socket);
+    static const QRegularExpression statusLine(QStringLiteral("HTTP/1\\.1 (\\d{3}) "));
+    QList<int> found;
+    for (auto it = statusLine.globalMatch(QString::fromLatin1(received)); it.hasNext();)
+        found << it.next().captured(1).toInt();
+    QCOMPARE(found, statuses);
+    if (statuses.first() == 200)
+        QCOMPARE(received.count("<eet:Potvrzeni fik="), statuses.size());
+}
+
+void TestEetService::expectContinue()
+{
+    const QByteArray body = validRequest(TrzbaRequest());
+    std::unique_ptr<QSslSocket> socket = connectTo(m_service);
+    QVERIFY(socket);
+    socket->write("POST /eet/services/EETServiceSOAP/v3 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                  "SOAPAction: \"http://fs.mfcr.cz/eet/OdeslaniTrzby\"\r\nExpect: 100-continue\r\n"
+                  "Content-Length: "
+                  + QByteArray::number(body.size()) + "\r\n\r\n");
+    QVERIFY(socket->waitForReadyRead(30000));
+    QCOMPARE(socket->readAll(), QByteArray("HTTP/1.1 100 Continue\r\n\r\n"));
+    socket->write(body);
+    const QByteArray received = readToClose(*socket);
+    QVERIFY2(received.startsWith("HTTP/1.1 200 OK\r\n"), received.left(100).constData());
+    QVERIFY(received.contains("<eet:Potvrzeni fik="));
 }
 
 void TestEetService::certificatesKeptOverRestarts()

@@ -102,8 +102,15 @@ private:
             fail(413);
             return false;
         }
-        if (m_buffer.size() < headEnd + 4 + length)
+        if (m_buffer.size() < headEnd + 4 + length) {
+            // curl and SOAP tools wait for this before sending the body.
+            if (!m_continued && request.headers.value("expect").toLower() == "100-continue") {
+                m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+                m_continued = true;
+            }
             return false;
+        }
+        m_continued = false;
         request.body = m_buffer.mid(headEnd + 4, length);
         m_buffer.remove(0, headEnd + 4 + length);
         const bool close = request.headers.value("connection").toLower() == "close"
@@ -166,6 +173,7 @@ private:
     QByteArray m_buffer;
     QTimer m_idle;
     bool m_busy = false;
+    bool m_continued = false;
 };
 
 } // namespace
