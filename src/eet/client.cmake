@@ -5,6 +5,7 @@ pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET GLOBAL libxml-2.0)
 kasolka_library(kasolka_eet
   SOURCES
     xmlsecinit.h xmlsecinit.cpp
+    privatekeycache.h privatekeycache.cpp
     credentials.h credentials.cpp
     wssecurity.h wssecurity.cpp
     eetclient.h

@@ -1,6 +1,7 @@
 #include "eet/v3message.h"
 
 #include "core/error.h"
+#include "eet/privatekeycache.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -236,11 +237,8 @@ QString V3Message::checkCredentials(const Credentials &signer, const QDateTime &
     if (now > signer.notAfter)
         return QStringLiteral("Platnost certifikátu pro EET (%1) skončila %2.")
             .arg(signer.subjectCommonName, parseDate(formatDate(signer.notAfter)).toString(QStringLiteral("d.M.yyyy H:mm")));
-    const auto *in = reinterpret_cast<const unsigned char *>(signer.privateKeyDer.constData());
-    EVP_PKEY *key = d2i_AutoPrivateKey(nullptr, &in, signer.privateKeyDer.size());
-    const bool rsa2048 = key && EVP_PKEY_get_base_id(key) == EVP_PKEY_RSA && EVP_PKEY_get_bits(key) == 2048;
-    EVP_PKEY_free(key);
-    ERR_clear_error();
+    const EvpKeyPtr key = privateKeyOf(signer.privateKeyDer);
+    const bool rsa2048 = key && EVP_PKEY_get_base_id(key.get()) == EVP_PKEY_RSA && EVP_PKEY_get_bits(key.get()) == 2048;
     if (!rsa2048)
         return QStringLiteral("Klíč certifikátu pro EET není klíč RSA o délce 2048 bitů.");
     return {};
@@ -255,9 +253,7 @@ QString V3Message::pkpPlaintext(const SaleData &data)
 
 QByteArray V3Message::pkp(const QString &plaintext, const Credentials &signer)
 {
-    const auto *in = reinterpret_cast<const unsigned char *>(signer.privateKeyDer.constData());
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-        d2i_AutoPrivateKey(nullptr, &in, signer.privateKeyDer.size()), EVP_PKEY_free);
+    const EvpKeyPtr key = privateKeyOf(signer.privateKeyDer);
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     const QByteArray message = plaintext.toUtf8();
     EVP_PKEY_CTX *pctx = nullptr;

@@ -1,6 +1,7 @@
 #include "eet/wssecurity.h"
 
 #include "core/error.h"
+#include "eet/privatekeycache.h"
 #include "eet/xmlsecinit.h"
 
 #include <libxml/parser.h>
@@ -271,8 +272,7 @@ QByteArray signEnvelope(const QByteArray &envelope, const Credentials &signer)
     xmlSetProp(tokenLink, x("URI"), x((QByteArray("#") + kTokenId).constData()));
     xmlSetProp(tokenLink, x("ValueType"), x(kX509v3));
 
-    const auto *keyIn = reinterpret_cast<const unsigned char *>(signer.privateKeyDer.constData());
-    xmlSecKey *key = keyFrom(d2i_AutoPrivateKey(nullptr, &keyIn, signer.privateKeyDer.size()));
+    xmlSecKey *key = keyFrom(privateKeyOf(signer.privateKeyDer).release());
     if (!key)
         throw core::Error(QStringLiteral("Soukromý klíč certifikátu nelze použít k podpisu."));
 
