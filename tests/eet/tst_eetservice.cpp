@@ -487,6 +487,9 @@ void TestEetService::scenarioOfTheRun()
     QCOMPARE(readAnswer(post(refusing, validRequest(TrzbaRequest())).body).code, 2);
     QVERIFY(fikForm().match(readAnswer(post(refusing, validRequest(TrzbaRequest()), "accept").body).fik).hasMatch());
 
+    // An unknown scenario is the caller's mistake, not an EET answer.
+    QCOMPARE(post(refusing, validRequest(TrzbaRequest()), "reject:1").status, 400);
+
     testing::EetService unknown;
     QVERIFY(!unknown.start({QStringLiteral("--scenario"), QStringLiteral("reject:1")}));
     QVERIFY2(unknown.errorString().contains(QStringLiteral("Neznámý scénář")), qPrintable(unknown.errorString()));
