@@ -115,29 +115,33 @@ HttpReply ServiceHandler::handle(const HttpRequest &request) const
     return answerRequest(request);
 }
 
+std::optional<Scenario> ServiceHandler::scenarioFor(const HttpRequest &request, const CheckedRequest &checked) const
+{
+    const QString header = QString::fromUtf8(headerValue(request, "x-kasolka-scenar"));
+    if (!header.isEmpty())
+        return Scenario::parse(header);
+    const QString prefix = QString::fromLatin1(kScenarioIdPoklPrefix);
+    if (checked.idPokl.startsWith(prefix, Qt::CaseInsensitive)) {
+        if (const std::optional<Scenario> chosen = Scenario::parse(checked.idPokl.mid(prefix.size())))
+            return chosen;
+    }
+    return m_scenario;
+}
+
 HttpReply ServiceHandler::answerRequest(const HttpRequest &request) const
 {
     const QDateTime received = now();
     const CheckedRequest checked = m_checker.check(request.body, received);
-
-    Scenario scenario = m_scenario;
-    const QString header = QString::fromUtf8(headerValue(request, "x-kasolka-scenar"));
-    const QString prefix = QString::fromLatin1(kScenarioIdPoklPrefix);
+    const std::optional<Scenario> chosen = scenarioFor(request, checked);
     HttpReply reply;
-    if (!header.isEmpty()) {
-        const std::optional<Scenario> chosen = Scenario::parse(header);
-        if (!chosen) {
-            reply.status = 400;
-            reply.contentType = "text/plain; charset=utf-8";
-            reply.body = "Unknown scenario in X-Kasolka-Scenar\n";
-            reply.log = QStringLiteral("neznámý scénář „%1“").arg(header);
-            return reply;
-        }
-        scenario = *chosen;
-    } else if (checked.idPokl.startsWith(prefix, Qt::CaseInsensitive)) {
-        if (const std::optional<Scenario> chosen = Scenario::parse(checked.idPokl.mid(prefix.size())))
-            scenario = *chosen;
+    if (!chosen) {
+        reply.status = 400;
+        reply.contentType = "text/plain; charset=utf-8";
+        reply.body = "Unknown scenario in X-Kasolka-Scenar\n";
+        reply.log = QStringLiteral("neznámý scénář „%1“").arg(QString::fromUtf8(headerValue(request, "x-kasolka-scenar")));
+        return reply;
     }
+    const Scenario &scenario = *chosen;
     reply.delayMs = scenario.delayMs;
 
     switch (scenario.reply) {
@@ -153,7 +157,7 @@ HttpReply ServiceHandler::answerRequest(const HttpRequest &request) const
         reply.log = QStringLiteral("scénář: SOAP Fault");
         return reply;
     case Scenario::Reply::Malformed: {
-        Answer answer{checked.uuid, checked.bkp, received, newFik(), 0, m_testFlag, {}};
+        const Answer answer{checked.uuid, checked.bkp, received, newFik(), 0, m_testFlag, {}};
         // The answer with the first "<" of its Envelope missing.
         QByteArray body = answer.envelope();
         body.remove(body.indexOf("<soapenv:Envelope"), 1);
@@ -182,6 +186,14 @@ HttpReply ServiceHandler::answerRequest(const HttpRequest &request) const
         if (!checked.verification)
             answer.fik = newFik();
     }
+    reply.log = describe(checked, answer);
+    reply.body = sign(answer, scenario.alteration);
+    reply.headers << qMakePair(QByteArray("X-Global-Transaction-Id"), QUuid::createUuid().toByteArray(QUuid::Id128));
+    return reply;
+}
+
+QString ServiceHandler::describe(const CheckedRequest &checked, const Answer &answer)
+{
     QString what = answer.accepted() ? QStringLiteral("přijato, FIK %1").arg(answer.fik)
                    : answer.code == 0 ? QStringLiteral("ověřeno")
                                       : QStringLiteral("chyba %1").arg(answer.code);
@@ -189,14 +201,8 @@ HttpReply ServiceHandler::answerRequest(const HttpRequest &request) const
         what += QStringLiteral(" (%1)").arg(checked.reason);
     for (const int warning : answer.warnings)
         what += QStringLiteral(", varování %1").arg(warning);
-    reply.log = QStringLiteral("%1 %2 č. %3: %4")
-                    .arg(checked.uuid.isEmpty() ? QStringLiteral("-") : checked.uuid,
-                         checked.dicPopl.isEmpty() ? QStringLiteral("-") : checked.dicPopl,
-                         checked.porad.isEmpty() ? QStringLiteral("-") : checked.porad, what);
-    reply.body = sign(answer, scenario.alteration);
-    const QByteArray transaction = QUuid::createUuid().toByteArray(QUuid::Id128);
-    reply.headers << qMakePair(QByteArray("X-Global-Transaction-Id"), transaction);
-    return reply;
+    const auto orDash = [](const QString &text) { return text.isEmpty() ? QStringLiteral("-") : text; };
+    return QStringLiteral("%1 %2 č. %3: %4").arg(orDash(checked.uuid), orDash(checked.dicPopl), orDash(checked.porad), what);
 }
 
 QByteArray ServiceHandler::sign(const Answer &original, Scenario::Alteration alteration) const

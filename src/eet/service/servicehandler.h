@@ -56,6 +56,11 @@ public:
 
 private:
     HttpReply answerRequest(const HttpRequest &request) const;
+    // The header's scenario, else id_pokl's, else the run's; nothing for a
+    // header that names no scenario.
+    std::optional<Scenario> scenarioFor(const HttpRequest &request, const CheckedRequest &checked) const;
+    // The log line of an answered request.
+    static QString describe(const CheckedRequest &checked, const Answer &answer);
     QByteArray sign(const Answer &answer, Scenario::Alteration alteration) const;
 
     CertificateAuthority m_authority;
