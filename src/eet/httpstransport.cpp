@@ -13,6 +13,9 @@ namespace kasolka::eet {
 namespace {
 
 thread_local bool t_posting = false;
+// The service's answers take a few kilobytes; more is no answer of it and
+// is not read into memory.
+constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
 
 QString proxyName(const QNetworkProxy &proxy)
 {
@@ -94,6 +97,13 @@ HttpsTransport::Result HttpsTransport::post(const QByteArray &body, int limitMs)
     });
 
     QEventLoop loop;
+    bool tooLarge = false;
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
+        if (received > kMaxAnswerBytes || total > kMaxAnswerBytes) {
+            tooLarge = true;
+            loop.quit();
+        }
+    });
     QTimer limit;
     limit.setSingleShot(true);
     limit.setTimerType(Qt::PreciseTimer);
@@ -103,11 +113,13 @@ HttpsTransport::Result HttpsTransport::post(const QByteArray &body, int limitMs)
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
 
-    if (!reply->isFinished()) {
+    if (tooLarge || !reply->isFinished()) {
         QObject::disconnect(reply, nullptr, &loop, nullptr);
         reply->abort();
         delete reply;
-        result.outcome = Outcome::TimedOut;
+        result.outcome = tooLarge ? Outcome::Lost : Outcome::TimedOut;
+        if (tooLarge)
+            result.error = QStringLiteral("odpověď služby EET je delší než %1 bajtů").arg(kMaxAnswerBytes);
         return result;
     }
 

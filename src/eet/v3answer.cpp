@@ -67,6 +67,9 @@ Status V3Answer::read(const QByteArray &answerXml, const Request &request, Answe
     answer.errorText.clear();
     answer.warnings.clear();
     answer.signatureVerified = false;
+    answer.test = false;
+    answer.receiptDate = QDateTime();
+    answer.rejectionDate = QDateTime();
 
     std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
         xmlReadMemory(answerXml.constData(), int(answerXml.size()), nullptr, nullptr,

@@ -39,6 +39,7 @@ private slots:
     void refusedBeforeSending();
     void certificateFaults_data();
     void certificateFaults();
+    void reportsCertificateExpiry();
     void storedRequestUnderNewHeader();
     void brokenStoredRequestRefused_data();
     void brokenStoredRequestRefused();
@@ -439,6 +440,22 @@ void TestV3Message::certificateFaults()
     QCOMPARE(client.Send(false, sampleHeader(), sampleData(QStringLiteral("CZ00000019")), answer, 2000), Status::E_FAIL);
     QCOMPARE(answer.failureText, failure);
     QVERIFY(answer.requestXml.isEmpty());
+}
+
+void TestV3Message::reportsCertificateExpiry()
+{
+    V3Client client{ServiceSettings()};
+    QVERIFY(!client.certificateExpiry().isValid());
+    QCOMPARE(client.certificateError(), QStringLiteral("Není nastaven certifikát pro EET."));
+    QVERIFY(client.SetCertificate(eettest::dataPath(eettest::playgroundP12(QStringLiteral("CZ1212121218"))),
+                                  QStringLiteral("eet")));
+    QCOMPARE(client.certificateExpiry(), eettest::prague(2022, 8, 8, 21, 26, 10));
+    QCOMPARE(client.certificateExpiry().timeZone().id(), QByteArray("Europe/Prague"));
+    QVERIFY(client.certificateError().isEmpty());
+    // A failed change leaves no certificate behind.
+    QVERIFY(!client.SetCertificate(eettest::dataPath(eettest::playgroundP12(QStringLiteral("CZ1212121218"))),
+                                   QStringLiteral("spatne")));
+    QVERIFY(!client.certificateExpiry().isValid());
 }
 
 void TestV3Message::storedRequestUnderNewHeader()

@@ -23,7 +23,7 @@ class LocalService : public QObject
 {
     Q_OBJECT
 public:
-    enum class Mode { Accept, Reject, Silent, Http500, CloseAfterRequest };
+    enum class Mode { Accept, Reject, Silent, Http500, CloseAfterRequest, Huge };
     Mode mode = Mode::Accept;
     Credentials signer;
     QByteArray lastRequest;
@@ -78,7 +78,9 @@ private:
         }
         QByteArray status = "200 OK";
         QByteArray body;
-        if (mode == Mode::Http500) {
+        if (mode == Mode::Huge) {
+            body = QByteArray(3 * 1024 * 1024, ' ');
+        } else if (mode == Mode::Http500) {
             status = "500 Internal Server Error";
             body = "<soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\"><soapenv:Body>"
                    "<soapenv:Fault><faultcode>soapenv:Server</faultcode><faultstring>Vnitrni chyba</faultstring>"
@@ -359,6 +361,8 @@ void TestV3Transport::failures_data()
                                          << "Služba EET odpověděla chybou HTTP 500. Služba EET vrátila chybu SOAP: Vnitrni chyba";
     QTest::newRow("closed after request") << int(LocalService::Mode::CloseAfterRequest) << QString() << true
                                           << Status::E_UNEXPECTED << "Spojení se službou EET se po odeslání zprávy přerušilo";
+    QTest::newRow("endless answer") << int(LocalService::Mode::Huge) << QString() << true << Status::E_UNEXPECTED
+                                    << "Odpověď služby EET je delší než 1048576 bajtů.";
     QTest::newRow("plain http address") << 0 << QStringLiteral("http://127.0.0.1:1/eet") << true << Status::E_FAIL
                                         << "Adresa služby EET „http://127.0.0.1:1/eet“ není platná adresa https.";
 }
