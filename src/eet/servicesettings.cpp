@@ -54,6 +54,16 @@ QList<QByteArray> ServiceSettings::icaRootsDer()
             readAll(QStringLiteral(":/eet/certs/ica/2qca16_rsa.der"))};
 }
 
+QList<QByteArray> ServiceSettings::taxpayerIssuersDer()
+{
+    initResources();
+    QList<QByteArray> issuers;
+    const QDir folder(QStringLiteral(":/eet/certs/eet-ca"));
+    for (const QString &name : folder.entryList(QDir::Files, QDir::Name))
+        issuers << certificatesFromFile(folder.filePath(name));
+    return issuers;
+}
+
 ServiceSettings ServiceSettings::load()
 {
     ServiceSettings s;

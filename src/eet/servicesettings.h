@@ -30,6 +30,9 @@ struct ServiceSettings
     static ServiceSettings load();
     // The I.CA roots (DER) the answers of the service chain to.
     static QList<QByteArray> icaRootsDer();
+    // The EET certificate authorities that issue taxpayers' certificates,
+    // production and playground (DER).
+    static QList<QByteArray> taxpayerIssuersDer();
     // The certificates of a PEM or DER file, as DER.
     static QList<QByteArray> certificatesFromFile(const QString &fileName);
 

@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "eet/service/openssltypes.h"
+#include "eet/servicesettings.h"
 #include "eet/wssecurity.h"
 
 #include <QDir>
@@ -14,25 +15,6 @@
 namespace kasolka::eet::service {
 
 namespace {
-
-// The official EET CAs that issued taxpayers' certificates, so a till with
-// a real or a playground certificate can be checked too.
-QList<QByteArray> officialIssuers()
-{
-    QList<QByteArray> issuers;
-    const QDir folder(QStringLiteral(":/eetservice/certs"));
-    for (const QString &name : folder.entryList(QDir::Files)) {
-        QFile file(folder.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray pem = file.readAll();
-        ossl::BioPtr bio = ossl::memoryBio(pem);
-        ossl::X509Ptr cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
-        if (cert)
-            issuers << ossl::certificateDer(cert.get());
-    }
-    return issuers;
-}
 
 HttpReply textReply(int status, const QByteArray &text)
 {
@@ -75,7 +57,7 @@ ServiceHandler::ServiceHandler(const CertificateAuthority &authority, const Scen
                                const QDateTime &clock, bool testFlag)
     : m_authority(authority)
     , m_signer(authority.signer())
-    , m_checker(QList<QByteArray>{authority.caCertificateDer()} + officialIssuers())
+    , m_checker(QList<QByteArray>{authority.caCertificateDer()} + ServiceSettings::taxpayerIssuersDer())
     , m_scenario(scenario)
     , m_clockOffsetMs(clock.isValid() ? QDateTime::currentDateTime().msecsTo(clock) : 0)
     , m_testFlag(testFlag)
