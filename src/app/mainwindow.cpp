@@ -194,8 +194,10 @@ void MainWindow::connectActions()
     guarded(actUlozeniDat, &MainWindow::backupData);
     guarded(actObnovaDat, &MainWindow::restoreData);
     guarded(actReindex, &MainWindow::reindexData);
-    for (QAction *action : {actToXLS, actOdeslat, actHromadneOdeslani, actOvereni, actNovinky, actStazeni,
-                            miPrehledTrzeb, miNahledPrehledTrzeb})
+    guarded(miPrehledTrzeb, &MainWindow::printSalesOverview);
+    guarded(miNahledPrehledTrzeb, &MainWindow::previewSalesOverview);
+    guarded(actToXLS, &MainWindow::exportSales);
+    for (QAction *action : {actOdeslat, actHromadneOdeslani, actOvereni, actNovinky, actStazeni})
         connect(action, &QAction::triggered, this, [this] { widgets::MessageBoxes::notAvailable(this); });
     connect(actCenik, &QAction::triggered, this, [this] {
         widgets::Application::guard([this] {

@@ -153,6 +153,11 @@ public:
     void reindexData();
     // At exit: the once-a-day backup when the company's settings ask for it.
     void backupAtExit();
+    // "Přehled tržeb" of the listed sales, printed or previewed.
+    void printSalesOverview();
+    void previewSalesOverview();
+    // actToXLS: the sales list as a spreadsheet.
+    void exportSales();
 
     // Restores the window from the task bar and brings it to the front.
     void bringToFront();

@@ -272,9 +272,13 @@ void StockWindow::connectSignals()
             [this] { Application::guard([&] { importFromFile(StockImport::Mode::Import); }, this); });
     connect(actAktualizace, &QAction::triggered, this,
             [this] { Application::guard([&] { importFromFile(StockImport::Mode::Update); }, this); });
-    // The reports and the export are not built yet: they say so.
-    for (QAction *action : QList<QAction *>{acrExportXLS} + miTisky + miNahledy)
-        connect(action, &QAction::triggered, this, [this] { widgets::MessageBoxes::notAvailable(this); });
+    guarded(acrExportXLS, &StockWindow::exportCards);
+    for (int kind = 0; kind < miTisky.size(); ++kind) {
+        connect(miTisky[kind], &QAction::triggered, this,
+                [this, kind] { Application::guard([&] { printReport(kind, false); }, this); });
+        connect(miNahledy[kind], &QAction::triggered, this,
+                [this, kind] { Application::guard([&] { printReport(kind, true); }, this); });
+    }
 
     edHledat->find = [this](const QString &typed) { return findCard(typed); };
     connect(edHledat, &widgets::SearchEdit::stepRequested, this, &StockWindow::step);

@@ -121,6 +121,11 @@ public:
 
     // "Import do skladu ze souboru" and "Aktualizace stavů na skladě ze souboru".
     void importFromFile(StockImport::Mode mode);
+    // The stock reports in the order of miTisky (the card overview, below
+    // minimum, up to maximum, inventory), printed or previewed.
+    void printReport(int kind, bool preview);
+    // acrExportXLS: the stock cards as a spreadsheet.
+    void exportCards();
 
     void done(int result) override;
 
