@@ -1,5 +1,6 @@
 #include "tdataeet.h"
 
+#include "core/czechtime.h"
 #include "core/error.h"
 #include "core/text.h"
 #include "data/companyschema.h"
@@ -406,7 +407,7 @@ void TDataEET::installSaleRules()
         for (const char *c : {"Zaklad1", "DPH1", "Zaklad2", "DPH2", "Zaklad3", "DPH3", "CestSluzba", "PouzZbozi1",
                               "PouzZbozi2", "PouzZbozi3", "Osvobozeno", "KNaslCerpani", "NaslCerpani", "Celkem"})
             t.setValue(QString::fromLatin1(c), 0.0);
-        t.setValue(QStringLiteral("Datum"), QDateTime::currentDateTime());
+        t.setValue(QStringLiteral("Datum"), core::pragueNow());
         t.setValue(QStringLiteral("PrvniZaslani"), true);
         t.setValue(QStringLiteral("ZjednRezim"), Settings.Rezim == 1);
         t.setValue(QStringLiteral("Overeno"), false);

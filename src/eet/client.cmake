@@ -17,3 +17,9 @@ kasolka_library(kasolka_eet
     eetcerts.qrc
   LIBS kasolka_core kasolka_settings Qt6::Core Qt6::Network
        OpenSSL::Crypto OpenSSL::SSL PkgConfig::XMLSEC PkgConfig::LIBXML2)
+
+# Sending a sale of the company's tables (SendSale): the client and the data
+# module together.
+kasolka_library(kasolka_eetsend
+  SOURCES sendsale.h sendsale.cpp
+  LIBS kasolka_eet kasolka_data kasolka_settings kasolka_core)
