@@ -46,6 +46,19 @@ QString formatValue(const QVariant &v, Format format)
     return v.toString();
 }
 
+bool needsPageCount(const std::vector<Band> &bands)
+{
+    for (const Band &band : bands) {
+        for (const Element &e : band.elements) {
+            if (e.source == Element::Source::PageCount)
+                return true;
+        }
+        if (needsPageCount(band.attached))
+            return true;
+    }
+    return false;
+}
+
 bool isSurrogateEnd(const QString &s, int i)
 {
     return i > 0 && i < s.size() && s[i].isLowSurrogate() && s[i - 1].isHighSurrogate();
@@ -214,6 +227,12 @@ double ReportEngine::pageBottom() const
 
 void ReportEngine::newPage()
 {
+    if (m_sink && !m_pages.empty()) {
+        if (!m_sink(m_pages.back()))
+            m_stop = true;
+        m_pages.clear();
+    }
+    ++m_pageNumber;
     m_pages.emplace_back();
     m_y = m_report.page.margins.top();
     m_contentTop = m_y; // a header taller than the page does not loop
@@ -226,10 +245,14 @@ void ReportEngine::newPage()
 
 void ReportEngine::place(const Band &band, const Rows *rows, int row)
 {
-    Measured m = measure(band, rows, row, int(m_pages.size()));
+    if (m_stop)
+        return;
+    Measured m = measure(band, rows, row, m_pageNumber);
     if (m_y + m.height > pageBottom() + 1e-6 && m_y > m_contentTop + 1e-6) {
         newPage();
-        m = measure(band, rows, row, int(m_pages.size()));
+        if (m_stop)
+            return;
+        m = measure(band, rows, row, m_pageNumber);
     }
     Page &page = m_pages.back();
     const QPointF origin(m_report.page.margins.left(), m_y);
@@ -265,7 +288,7 @@ void ReportEngine::walk(const Band &band, const Rows *rows, int row)
     };
     if (n == 0 && band.printWhenEmpty)
         one(-1);
-    for (int r = 0; r < n; ++r)
+    for (int r = 0; r < n && !m_stop; ++r)
         one(r);
 }
 
@@ -282,7 +305,7 @@ void ReportEngine::collect(const std::vector<Band> &bands)
     }
 }
 
-const std::vector<ReportEngine::Page> &ReportEngine::layout(const QPaintDevice &device)
+void ReportEngine::run(const QPaintDevice &device, const std::function<bool(Page &)> &sink)
 {
     if (m_device != &device)
         m_metrics.clear();
@@ -292,19 +315,48 @@ const std::vector<ReportEngine::Page> &ReportEngine::layout(const QPaintDevice &
     m_needsPageCount = false;
     collect(m_report.bands);
     m_pageCount = 0;
+    m_sink = sink;
     for (int pass = 0; pass < 2; ++pass) {
         m_pages.clear();
         m_sums.clear();
+        m_stop = false;
+        m_pageNumber = 0;
         newPage();
         for (const Band &band : m_report.bands) {
-            if (band.kind != Band::Kind::PageHeader)
+            if (band.kind != Band::Kind::PageHeader && !m_stop)
                 walk(band, m_report.master, 0);
         }
-        if (!m_needsPageCount || m_pageCount == int(m_pages.size()))
+        // A sink counts no pages: it is only given reports that need no count.
+        if (m_sink || !m_needsPageCount || m_pageCount == m_pageNumber)
             break;
-        m_pageCount = int(m_pages.size());
+        m_pageCount = m_pageNumber;
     }
+    if (m_sink && !m_stop && !m_pages.empty()) {
+        m_sink(m_pages.back());
+        m_pages.clear();
+    }
+    m_sink = nullptr;
+}
+
+const std::vector<ReportEngine::Page> &ReportEngine::layout(const QPaintDevice &device)
+{
+    run(device, nullptr);
     return m_pages;
+}
+
+ReportEngine::Page ReportEngine::pageAt(const QPaintDevice &device, int index, bool *last)
+{
+    Page found;
+    int n = 0;
+    bool reached = false;
+    run(device, [&](Page &page) {
+        found = std::move(page);
+        reached = n++ == index;
+        return !reached;
+    });
+    if (last)
+        *last = !m_stop; // the layout ran to its end
+    return found;
 }
 
 QSizeF ReportEngine::paperSize(const QPaintDevice &device)
@@ -318,45 +370,77 @@ QSizeF ReportEngine::paperSize(const QPaintDevice &device)
     return QSizeF(p.paper.width(), std::ceil((used + p.margins.bottom()) * 10) / 10);
 }
 
+void ReportEngine::paint(QPainter &painter, const Page &page, double k)
+{
+    QPen pen(Qt::black);
+    pen.setWidthF(kLinePen * k);
+    painter.setPen(pen);
+    QHash<int, std::pair<QFont, double>> fonts; // by size × 2 + bold: the font and its ascent
+    for (const Piece &p : page.pieces) {
+        if (p.line) {
+            painter.drawLine(QPointF(p.pos.x() * k, p.pos.y() * k), QPointF((p.pos.x() + p.width) * k, p.pos.y() * k));
+            continue;
+        }
+        const int key = int(p.font.pointSize * 20) * 2 + (p.font.bold ? 1 : 0);
+        auto it = fonts.find(key);
+        if (it == fonts.end()) {
+            const QFont f = qfont(p.font);
+            it = fonts.insert(key, {f, QFontMetricsF(f, painter.device()).ascent()});
+        }
+        painter.setFont(it->first);
+        painter.drawText(QPointF(p.pos.x() * k, p.pos.y() * k + it->second), p.text);
+    }
+}
+
 void ReportEngine::print(QPagedPaintDevice &device)
 {
     const QSizeF paper = paperSize(device);
     QPageLayout pageLayout(QPageSize(paper, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
                            QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter);
     pageLayout.setMode(QPageLayout::FullPageMode);
-    if (auto *printer = dynamic_cast<QPrinter *>(&device))
+    int fromPage = 1;
+    int toPage = 0; // 0: to the end
+    if (auto *printer = dynamic_cast<QPrinter *>(&device)) {
         printer->setFullPage(true);
+        if (printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0) {
+            fromPage = printer->fromPage();
+            toPage = std::max(printer->toPage(), fromPage);
+        }
+    }
     device.setPageLayout(pageLayout);
-    layout(device);
 
     QPainter painter;
     if (!painter.begin(&device))
         throw core::Error(QStringLiteral("Tisk nelze zahájit: tiskárna nebo soubor PDF nejsou dostupné."));
-    const double k = m_pxPerMm;
-    QPen pen(Qt::black);
-    pen.setWidthF(kLinePen * k);
-    painter.setPen(pen);
-    QHash<int, std::pair<QFont, double>> fonts; // by size × 2 + bold: the font and its ascent
-    for (size_t i = 0; i < m_pages.size(); ++i) {
-        if (i > 0 && !device.newPage()) {
-            painter.end();
-            throw core::Error(QStringLiteral("Tisk se nepodařil: další stránku nelze začít."));
+    int number = 0;
+    int painted = 0;
+    bool failed = false;
+    auto paintOne = [&](Page &page) {
+        ++number;
+        if (number < fromPage)
+            return true;
+        if (toPage > 0 && number > toPage)
+            return false;
+        if (painted > 0 && !device.newPage()) {
+            failed = true;
+            return false;
         }
-        for (const Piece &p : m_pages[i].pieces) {
-            if (p.line) {
-                painter.drawLine(QPointF(p.pos.x() * k, p.pos.y() * k),
-                                 QPointF((p.pos.x() + p.width) * k, p.pos.y() * k));
-                continue;
-            }
-            const int key = int(p.font.pointSize * 20) * 2 + (p.font.bold ? 1 : 0);
-            auto it = fonts.find(key);
-            if (it == fonts.end()) {
-                const QFont f = qfont(p.font);
-                it = fonts.insert(key, {f, QFontMetricsF(f, &device).ascent()});
-            }
-            painter.setFont(it->first);
-            painter.drawText(QPointF(p.pos.x() * k, p.pos.y() * k + it->second), p.text);
+        ++painted;
+        paint(painter, page, m_pxPerMm);
+        return toPage == 0 || number < toPage;
+    };
+    if (m_report.page.roll || needsPageCount(m_report.bands)) {
+        layout(device);
+        for (Page &page : m_pages) {
+            if (!paintOne(page))
+                break;
         }
+    } else {
+        run(device, paintOne);
+    }
+    if (failed) {
+        painter.end();
+        throw core::Error(QStringLiteral("Tisk se nepodařil: další stránku nelze začít."));
     }
     if (!painter.end())
         throw core::Error(QStringLiteral("Tisk se nepodařil: tiskárna nebo soubor PDF výstup nepřijaly."));

@@ -9,10 +9,12 @@
 #include <QSizeF>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class QPagedPaintDevice;
 class QPaintDevice;
+class QPainter;
 
 namespace kasolka::print::report {
 
@@ -50,9 +52,22 @@ public:
     QSizeF paperSize(const QPaintDevice &device);
 
     // Sets the device's paper and zero margins, lays out and paints every
-    // page. Throws core::Error (Czech) when the device cannot be painted
-    // on (a PDF file that cannot be written, a printer that refused).
+    // page (on a QPrinter with a page range, fromPage() to toPage() only).
+    // A report that neither counts its pages nor is a roll is painted page
+    // by page as it is laid out, so memory stays flat however many rows it
+    // has. Throws core::Error (Czech) when the device cannot be painted on
+    // (a PDF file that cannot be written, a printer that refused).
     void print(QPagedPaintDevice &device);
+
+    // Lays the report out up to its page `index` (from 0) and returns that
+    // page, keeping no other; `last` tells whether it is the report's last.
+    // An index past the end gives the last page. For a preview of one page
+    // at a time: the pages before it are laid out again, never kept.
+    Page pageAt(const QPaintDevice &device, int index, bool *last = nullptr);
+
+    // Paints one laid-out page with the painter, pxPerMm device pixels to
+    // a millimetre.
+    static void paint(QPainter &painter, const Page &page, double pxPerMm);
 
     // The font a report draws in: Arial's metrics (Liberation Sans where
     // Arial is not installed) at the given size.
@@ -69,6 +84,10 @@ private:
     void walk(const Band &band, const Rows *rows, int row);
     void collect(const std::vector<Band> &bands);
     void newPage();
+    // Lays out from the first page; with a sink, each page is handed to it
+    // when it is complete and dropped. The sink returns false to stop.
+    void run(const QPaintDevice &device, const std::function<bool(Page &)> &sink);
+    bool stopped() const { return m_stop; }
     double pageBottom() const;
     const QFontMetricsF &metrics(const Font &font);
 
@@ -76,6 +95,9 @@ private:
     const QPaintDevice *m_device = nullptr;
     double m_pxPerMm = 1;
     std::vector<Page> m_pages;
+    std::function<bool(Page &)> m_sink;
+    bool m_stop = false;       // the sink wants no more pages
+    int m_pageNumber = 0;      // of the page being laid out, from 1
     double m_y = 0;            // mm, the next band's top
     double m_contentTop = 0;   // mm, below the page header
     int m_pageCount = 0;       // of the pass before, for PageCount
