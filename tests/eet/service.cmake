@@ -21,3 +21,10 @@ if(TARGET kasolka_eetservice)
     LIBS kasolka_eetservice kasolka_eet)
   add_dependencies(tst_eet_clientservice kasolka-eet-service)
 endif()
+
+# SendSale: a company's sales sent to the local service.
+if(TARGET kasolka_eetservice AND TARGET kasolka_eetsend)
+  kasolka_test(tst_eet_sendsale SOURCES tst_sendsale.cpp eetservice.h ../data/companyfixture.h
+    LIBS kasolka_eetsend kasolka_eet)
+  add_dependencies(tst_eet_sendsale kasolka-eet-service)
+endif()
