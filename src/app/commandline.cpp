@@ -17,14 +17,44 @@ QString CommandLine::FindSwitch(const QStringList &arguments, const QString &nam
     return QString();
 }
 
+namespace {
+
+bool hasSwitch(const QStringList &arguments, const QString &name)
+{
+    for (const QString &argument : arguments) {
+        if ((argument.startsWith(u'-') || argument.startsWith(u'/'))
+            && QStringView(argument).mid(1).startsWith(name, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 CommandLine::Batch CommandLine::batchRequest(const QStringList &arguments)
 {
     Batch batch;
     batch.input = FindSwitch(arguments, QStringLiteral("IN:"));
-    if (!batch.input.isEmpty())
-        batch.output = FindSwitch(arguments, QStringLiteral("OUT:"));
-    batch.run = !batch.input.isEmpty() && !batch.output.isEmpty() && QFileInfo(batch.input).isFile()
-        && QFileInfo(batch.output).absoluteDir().exists();
+    batch.output = FindSwitch(arguments, QStringLiteral("OUT:"));
+    batch.requested = hasSwitch(arguments, QStringLiteral("IN:")) || hasSwitch(arguments, QStringLiteral("OUT:"));
+    if (!batch.requested)
+        return batch;
+    const QFileInfo input(batch.input);
+    const QFileInfo output(batch.output);
+    if (batch.input.isEmpty())
+        batch.problem = QStringLiteral("Chybí jméno vstupního souboru (přepínač -IN:soubor).");
+    else if (batch.output.isEmpty())
+        batch.problem = QStringLiteral("Chybí jméno výstupního souboru (přepínač -OUT:soubor).");
+    else if (!input.exists())
+        batch.problem = QStringLiteral("Vstupní soubor „%1“ neexistuje.").arg(QDir::toNativeSeparators(batch.input));
+    else if (!input.isFile())
+        batch.problem = QStringLiteral("Vstupní soubor „%1“ není soubor.").arg(QDir::toNativeSeparators(batch.input));
+    else if (!output.absoluteDir().exists())
+        batch.problem = QStringLiteral("Složka výstupního souboru „%1“ neexistuje.")
+                            .arg(QDir::toNativeSeparators(output.absolutePath()));
+    else if (output.isDir())
+        batch.problem = QStringLiteral("Výstupní soubor „%1“ je složka.").arg(QDir::toNativeSeparators(batch.output));
+    batch.run = batch.problem.isEmpty();
     return batch;
 }
 

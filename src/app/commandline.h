@@ -22,12 +22,18 @@ public:
     {
         QString input;
         QString output;
+        // "IN:" or "OUT:" is on the command line: the start is a batch and
+        // never becomes interactive.
+        bool requested = false;
+        // The batch can run; otherwise `problem` says why, in Czech.
         bool run = false;
+        QString problem;
     };
 
-    // The program runs as a batch when both "IN:" and "OUT:" name a file,
-    // the input file exists and the output file's folder exists. A name
-    // without a folder is taken in the current folder.
+    // A start that carries "IN:" or "OUT:" is a batch. It runs when both
+    // name a file, the input file exists and the output file's folder
+    // exists; a name without a folder is taken in the current folder.
+    // Anything else is a batch that cannot run, with the reason.
     static Batch batchRequest(const QStringList &arguments);
 };
 

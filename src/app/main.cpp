@@ -1,4 +1,5 @@
 #include "widgets/application.h"
+#include "app/batch.h"
 #include "app/commandline.h"
 #include "app/instancemanager.h"
 #include "widgets/messageboxes.h"
@@ -26,7 +27,7 @@ namespace {
 int startFailed(const core::Error &error, bool batch)
 {
     if (batch) {
-        std::fprintf(stderr, "%s\n", error.message().toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", error.message().toUtf8().constData());
         return -1;
     }
     widgets::MessageBoxes::error(nullptr, error.message());
@@ -49,26 +50,55 @@ void useCzechWithoutRegionalSettings()
 
 int main(int argc, char *argv[])
 {
-    // Without a display Qt would abort with an English line: say it in
-    // Czech and end.
-    const QString noDisplay = app::Startup::displayProblem(QProcessEnvironment::systemEnvironment());
-    if (!noDisplay.isEmpty()) {
-        std::fprintf(stderr, "%s\n", noDisplay.toUtf8().constData());
-        return 1;
+    // A start with "IN:" or "OUT:" is a batch: it never becomes interactive,
+    // never waits for a person and needs no display.
+    QStringList commandLine;
+    for (int i = 1; i < argc; ++i)
+        commandLine << QString::fromLocal8Bit(argv[i]);
+    const app::CommandLine::Batch batch = app::CommandLine::batchRequest(commandLine);
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (batch.requested) {
+        if (!batch.run) {
+            // The caller must not take an earlier run's output for this one's.
+            if (!batch.output.isEmpty()) {
+                try {
+                    app::Batch::removeOldOutput(batch.output);
+                } catch (const core::Error &) {
+                }
+            }
+            std::fprintf(stderr, "Kasolka EET: %s\n", batch.problem.toUtf8().constData());
+            return -1;
+        }
+        const QString platform = app::Startup::batchPlatform(environment);
+        if (!platform.isEmpty())
+            qputenv("QT_QPA_PLATFORM", platform.toLatin1());
+    } else {
+        // Without a display Qt would abort with an English line: say it in
+        // Czech and end.
+        const QString noDisplay = app::Startup::displayProblem(environment);
+        if (!noDisplay.isEmpty()) {
+            std::fprintf(stderr, "%s\n", noDisplay.toUtf8().constData());
+            return 1;
+        }
     }
     useCzechWithoutRegionalSettings();
 
     widgets::Application application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    const app::CommandLine::Batch batch = app::CommandLine::batchRequest(arguments.mid(1));
 
+    // A batch runs in its own process even while the program runs: handed
+    // over, it would only bring the running window to the front and its
+    // sale would be lost. Two processes on one company are safe (document
+    // numbers come from the database's own sequence).
     app::InstanceManager instances(app::InstanceManager::instanceName(QCoreApplication::applicationFilePath()),
                                    app::InstanceManager::defaultFolder());
-    try {
-        if (instances.start(arguments) == app::InstanceManager::Outcome::End)
-            return 0;
-    } catch (const core::Error &e) {
-        return startFailed(e, batch.run);
+    if (!batch.requested) {
+        try {
+            if (instances.start(arguments) == app::InstanceManager::Outcome::End)
+                return 0;
+        } catch (const core::Error &e) {
+            return startFailed(e, false);
+        }
     }
 
     QApplication::setApplicationName(QStringLiteral("Kasolka"));
@@ -89,13 +119,13 @@ int main(int argc, char *argv[])
         app::Startup::ensureDataRoot();
         data::TDataEET dataModule;
         std::unique_ptr<app::MainWindow> window =
-            std::make_unique<app::MainWindow>(dataModule, batch, &instances);
+            std::make_unique<app::MainWindow>(dataModule, batch, batch.requested ? nullptr : &instances);
         window->show();
         application.exec();
         const int exitCode = window->ExitCode;
         window.reset();
         return exitCode;
     } catch (const core::Error &e) {
-        return startFailed(e, batch.run);
+        return startFailed(e, batch.requested);
     }
 }

@@ -90,7 +90,14 @@ void MainWindow::create()
     applySaleActionStates();
     offerTodaysVatRates();
 
-    restoreLayout();
+    // A batch's window is nobody's to arrange: it neither takes the
+    // cashier's placement nor stores its own.
+    if (m_batch.run) {
+        Grid->applyDefaultLayout();
+        resize(kSize);
+    } else {
+        restoreLayout();
+    }
     if (m_batch.run)
         QMetaObject::invokeMethod(this, &MainWindow::runBatch, Qt::QueuedConnection);
 }
@@ -285,13 +292,6 @@ void MainWindow::editSaleSequence()
         actOdeslatTisk->trigger();
 }
 
-void MainWindow::OdeslatPrikazRadek()
-{
-    // The batch interface reads BatchInput, writes BatchOutput and sets
-    // ExitCode; until it is built the run ends as a failed one.
-    throw core::Error(QStringLiteral("Dávkové odeslání tržby ze souboru (přepínače IN: a OUT:) zatím není k dispozici."));
-}
-
 void MainWindow::applySaleActionStates()
 {
     const data::TDataEET::SaleActions states = m_data.SaleActionStates();
@@ -344,26 +344,6 @@ void MainWindow::bringToFront()
     activateWindow();
 }
 
-void MainWindow::runBatch()
-{
-    BatchInput = m_batch.input;
-    BatchOutput = m_batch.output;
-    // Let the window show itself fully before the batch blocks it.
-    for (int i = 0; i < 10; ++i)
-        QCoreApplication::processEvents();
-    // The caller of a batch reads its error on standard error.
-    try {
-        OdeslatPrikazRadek();
-    } catch (const core::Error &e) {
-        std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
-        ExitCode = -1;
-    } catch (...) {
-        std::fprintf(stderr, "%s\n", "Dávkové odeslání skončilo neočekávanou chybou.");
-        ExitCode = -1;
-    }
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-}
-
 void MainWindow::restoreLayout()
 {
     widgets::WindowStorage::Restored restored;
@@ -407,6 +387,17 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (m_batch.run) {
+        // Nobody watches a batch: no error box, no backup's progress. The
+        // once-a-day backup is left to the cashier's next exit.
+        try {
+            Startup::writeExitState(m_data.Settings, *m_data.Store);
+        } catch (const core::Error &e) {
+            std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
+        }
+        event->accept();
+        return;
+    }
     widgets::Application::guard([this] { saveLayout(); }, this);
     widgets::Application::guard([this] { Startup::writeExitState(m_data.Settings, *m_data.Store); }, this);
     widgets::Application::guard([this] { backupAtExit(); }, this);

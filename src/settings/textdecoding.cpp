@@ -65,6 +65,22 @@ QString fromWindows1250(QByteArrayView bytes)
     return text;
 }
 
+QByteArray toWindows1250(QStringView text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            bytes.append(char(u));
+            continue;
+        }
+        const auto found = std::find(kUpper1250.cbegin(), kUpper1250.cend(), u);
+        bytes.append(found == kUpper1250.cend() ? '?' : char(0x80 + (found - kUpper1250.cbegin())));
+    }
+    return bytes;
+}
+
 QString decodeText(QByteArrayView bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

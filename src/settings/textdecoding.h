@@ -18,4 +18,7 @@ bool isValidUtf8(QByteArrayView bytes);
 // become the C1 control characters of the same number, as Windows does.
 QString fromWindows1250(QByteArrayView bytes);
 
+// Unicode to Windows-1250. A character the code page lacks becomes "?".
+QByteArray toWindows1250(QStringView text);
+
 } // namespace kasolka::settings

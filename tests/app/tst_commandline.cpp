@@ -74,40 +74,64 @@ QStringList TstCommandLine::expand(const QStringList &arguments) const
 void TstCommandLine::batchDecision_data()
 {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("requested");
     QTest::addColumn<bool>("run");
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("problem"); // the start of the reason a batch cannot run
 
     QTest::newRow("both files")
-        << QStringList{"-IN:$D/vstup.txt", "/out:$D/vystupy/vysledek.txt"} << true << "$D/vstup.txt"
-        << "$D/vystupy/vysledek.txt";
+        << QStringList{"-IN:$D/vstup.txt", "/out:$D/vystupy/vysledek.txt"} << true << true << "$D/vstup.txt"
+        << "$D/vystupy/vysledek.txt" << "";
+    QTest::newRow("no switches: interactive") << QStringList{"-x", "soubor.txt"} << false << false << "" << "" << "";
+    QTest::newRow("a longer switch is no batch") << QStringList{"-INPUT:x"} << false << false << "" << "" << "";
+    // A start with a batch switch never becomes interactive: it ends and
+    // says why.
     QTest::newRow("input without an output switch")
-        << QStringList{"-IN:$D/vstup.txt"} << false << "$D/vstup.txt" << "";
-    QTest::newRow("output alone is not looked at") << QStringList{"-OUT:$D/vysledek.txt"} << false << "" << "";
+        << QStringList{"-IN:$D/vstup.txt"} << true << false << "$D/vstup.txt" << ""
+        << "Chybí jméno výstupního souboru";
+    QTest::newRow("output alone")
+        << QStringList{"-OUT:$D/vysledek.txt"} << true << false << "" << "$D/vysledek.txt"
+        << "Chybí jméno vstupního souboru";
     QTest::newRow("input file missing")
-        << QStringList{"-IN:$D/chybi.txt", "-OUT:$D/vysledek.txt"} << false << "$D/chybi.txt" << "$D/vysledek.txt";
+        << QStringList{"-IN:$D/chybi.txt", "-OUT:$D/vysledek.txt"} << true << false << "$D/chybi.txt"
+        << "$D/vysledek.txt" << "Vstupní soubor „$D/chybi.txt“ neexistuje.";
     QTest::newRow("input is a folder")
-        << QStringList{"-IN:$D/vystupy", "-OUT:$D/vysledek.txt"} << false << "$D/vystupy" << "$D/vysledek.txt";
+        << QStringList{"-IN:$D/vystupy", "-OUT:$D/vysledek.txt"} << true << false << "$D/vystupy"
+        << "$D/vysledek.txt" << "Vstupní soubor „$D/vystupy“ není soubor.";
     QTest::newRow("output folder missing")
-        << QStringList{"-IN:$D/vstup.txt", "-OUT:$D/chybi/vysledek.txt"} << false << "$D/vstup.txt"
-        << "$D/chybi/vysledek.txt";
+        << QStringList{"-IN:$D/vstup.txt", "-OUT:$D/chybi/vysledek.txt"} << true << false << "$D/vstup.txt"
+        << "$D/chybi/vysledek.txt" << "Složka výstupního souboru „$D/chybi“ neexistuje.";
+    QTest::newRow("output is a folder")
+        << QStringList{"-IN:$D/vstup.txt", "-OUT:$D/vystupy"} << true << false << "$D/vstup.txt" << "$D/vystupy"
+        << "Výstupní soubor „$D/vystupy“ je složka.";
     QTest::newRow("names without a folder are in the current folder")
-        << QStringList{"-IN:vstup.txt", "-OUT:vysledek.txt"} << true << "vstup.txt" << "vysledek.txt";
+        << QStringList{"-IN:vstup.txt", "-OUT:vysledek.txt"} << true << true << "vstup.txt" << "vysledek.txt" << "";
     QTest::newRow("empty output switch")
-        << QStringList{"-IN:$D/vstup.txt", "-OUT:"} << false << "$D/vstup.txt" << "";
+        << QStringList{"-IN:$D/vstup.txt", "-OUT:"} << true << false << "$D/vstup.txt" << ""
+        << "Chybí jméno výstupního souboru";
+    QTest::newRow("empty input switch")
+        << QStringList{"-IN:", "-OUT:$D/vysledek.txt"} << true << false << "" << "$D/vysledek.txt"
+        << "Chybí jméno vstupního souboru";
 }
 
 void TstCommandLine::batchDecision()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(bool, requested);
     QFETCH(bool, run);
     QFETCH(QString, input);
     QFETCH(QString, output);
+    QFETCH(QString, problem);
 
     const CommandLine::Batch batch = CommandLine::batchRequest(expand(arguments));
+    QCOMPARE(batch.requested, requested);
     QCOMPARE(batch.run, run);
     QCOMPARE(batch.input, expand({input}).first());
     QCOMPARE(batch.output, expand({output}).first());
+    QCOMPARE(batch.problem.isEmpty(), problem.isEmpty());
+    if (!problem.isEmpty())
+        QVERIFY2(batch.problem.startsWith(expand({problem}).first()), qPrintable(batch.problem));
 }
 
 QTEST_GUILESS_MAIN(TstCommandLine)

@@ -12,7 +12,7 @@ class TstProgram : public QObject
 
 private slots:
     void withoutDisplaySaysSoInCzech();
-    void batchNotBuiltEndsWithMinusOne();
+    void batchRunsWithoutDisplay();
 
 private:
     // The program's environment: its own data root, store and runtime
@@ -62,7 +62,7 @@ void TstProgram::withoutDisplaySaysSoInCzech()
     QVERIFY(!QDir(dir.filePath(QStringLiteral("data"))).exists());
 }
 
-void TstProgram::batchNotBuiltEndsWithMinusOne()
+void TstProgram::batchRunsWithoutDisplay()
 {
     QTemporaryDir dir;
     const QString input = dir.filePath(QStringLiteral("vstup.txt"));
@@ -72,14 +72,16 @@ void TstProgram::batchNotBuiltEndsWithMinusOne()
     file.write("1;100\n");
     file.close();
 
-    int exitCode = 0;
-    const QString error = run(environment(dir, QStringLiteral("offscreen")),
+    // No display and no platform named: the batch runs offscreen. A new
+    // company has no certificate, so the sale is stored and not sent.
+    int exitCode = -1;
+    const QString error = run(environment(dir, QString()),
                               {QStringLiteral("-IN:") + input, QStringLiteral("/out:") + output}, &exitCode);
-    QCOMPARE(exitCode, 255); // -1 as a process's exit status
-    QVERIFY2(error.contains(QStringLiteral("Dávkové odeslání tržby ze souboru (přepínače IN: a OUT:) zatím není "
-                                           "k dispozici.")),
-             qPrintable(error));
-    QVERIFY(!QFile::exists(output));
+    QCOMPARE(exitCode, 0);
+    QVERIFY2(error.contains(QStringLiteral("102;")), qPrintable(error));
+    QFile written(output);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY2(written.readLine().startsWith("102;"), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TstProgram)
