@@ -50,6 +50,13 @@ Element Element::bold(double pointSize) const
     return e;
 }
 
+Element Element::sized(double pointSize) const
+{
+    Element e = *this;
+    e.font = Font{pointSize, false};
+    return e;
+}
+
 Element Element::withFormat(Format f) const
 {
     Element e = *this;

@@ -72,6 +72,7 @@ struct Element
     Element centred(double ax, double ay, double w) const;
     Element box(double ax, double ay, double w, double h = 0) const; // word-wrapped
     Element bold(double pointSize) const;
+    Element sized(double pointSize) const; // regular weight
     Element withFormat(Format f) const;
 };
 

@@ -344,18 +344,18 @@ const std::vector<ReportEngine::Page> &ReportEngine::layout(const QPaintDevice &
     return m_pages;
 }
 
-ReportEngine::Page ReportEngine::pageAt(const QPaintDevice &device, int index, bool *last)
+ReportEngine::Page ReportEngine::pageAt(const QPaintDevice &device, int index, bool *last, int *shown)
 {
     Page found;
     int n = 0;
-    bool reached = false;
     run(device, [&](Page &page) {
         found = std::move(page);
-        reached = n++ == index;
-        return !reached;
+        return n++ != index;
     });
     if (last)
         *last = !m_stop; // the layout ran to its end
+    if (shown)
+        *shown = n - 1;
     return found;
 }
 

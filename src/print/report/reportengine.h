@@ -60,10 +60,11 @@ public:
     void print(QPagedPaintDevice &device);
 
     // Lays the report out up to its page `index` (from 0) and returns that
-    // page, keeping no other; `last` tells whether it is the report's last.
-    // An index past the end gives the last page. For a preview of one page
-    // at a time: the pages before it are laid out again, never kept.
-    Page pageAt(const QPaintDevice &device, int index, bool *last = nullptr);
+    // page, keeping no other; `last` tells whether it is the report's last,
+    // `shown` which page it is (an index past the end gives the last page).
+    // For a preview of one page at a time: the pages before it are laid
+    // out again, never kept.
+    Page pageAt(const QPaintDevice &device, int index, bool *last = nullptr, int *shown = nullptr);
 
     // Paints one laid-out page with the painter, pxPerMm device pixels to
     // a millimetre.
