@@ -102,7 +102,7 @@ Batch::Input Batch::readInput(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         throw core::Error(QStringLiteral("Vstupní soubor „%1“ nelze otevřít: %2").arg(native(path), file.errorString()));
     const QByteArray bytes = file.read(kMaxLine + 1);
-    if (bytes.isNull() && file.error() != QFileDevice::NoError)
+    if (file.error() != QFileDevice::NoError)
         throw core::Error(QStringLiteral("Vstupní soubor „%1“ nelze přečíst: %2").arg(native(path), file.errorString()));
     if (bytes.size() > kMaxLine) {
         const QByteArrayView head = QByteArrayView(bytes).first(kMaxLine);
