@@ -1086,8 +1086,7 @@ void TstMainWindow::todaysVatRatesOfferedOnASwitch()
 void TstMainWindow::workNotBuiltSaysSo_data()
 {
     QTest::addColumn<QString>("action");
-    for (const char *name : {"actToXLS", "actOdeslat", "actHromadneOdeslani", "actOvereni", "actNovinky", "actStazeni",
-                             "miPrehledTrzeb", "miNahledPrehledTrzeb"})
+    for (const char *name : {"actToXLS", "actOdeslat", "actHromadneOdeslani", "actOvereni", "actNovinky", "actStazeni"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -1230,7 +1229,8 @@ void TstMainWindow::stockReportsNotBuiltSaySo()
     kasolka::testing::onModal<stock::StockWindow>([&](stock::StockWindow *w) {
         for (QAction *a : w->findChildren<QAction *>()) {
             const QString name = a->objectName();
-            if (!name.startsWith(QLatin1String("mi")) && name != QLatin1String("acrExportXLS"))
+            // The reports print or show their preview (tests/reports).
+            if (name != QLatin1String("acrExportXLS"))
                 continue;
             m_shown.clear();
             a->trigger();
@@ -1241,8 +1241,7 @@ void TstMainWindow::stockReportsNotBuiltSaySo()
     });
     window->actSklad->trigger();
     entries.sort();
-    QCOMPARE(entries, (QStringList{"acrExportXLS", "miDoplneni", "miInventura", "miNahledDoplneni", "miNahledInventura",
-                                   "miNahledPodMinimem", "miNahledPrehledKaret", "miPodMinimem", "miPrehledKaret"}));
+    QCOMPARE(entries, QStringList{"acrExportXLS"});
 }
 
 // F5 narrows the list, Storno keeps the filter in force, Ctrl+F5 and an

@@ -1,14 +1,21 @@
 #include "stock/ui/stockwindow.h"
 
+#include "data/tdataeet.h"
+#include "print/ui/reportpreview.h"
+#include "reports/stockreport.h"
 #include "widgets/messageboxes.h"
 
 namespace kasolka::stock {
 
+// Reads the cards with a table object of its own: the card list keeps its
+// current card and order.
 void StockWindow::printReport(int kind, bool preview)
 {
-    Q_UNUSED(kind);
-    Q_UNUSED(preview);
-    widgets::MessageBoxes::notAvailable(this);
+    if (kind < 0 || kind > int(reports::StockReportKind::Inventory))
+        return;
+    const auto reportKind = reports::StockReportKind(kind);
+    const reports::StockReport report(*m_data.TableSkladEET, reportKind, m_data.Settings.Firma);
+    print::ShowReport(this, report.report(), reports::StockReport::title(reportKind), preview);
 }
 
 void StockWindow::exportCards()
