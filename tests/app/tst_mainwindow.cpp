@@ -1086,7 +1086,7 @@ void TstMainWindow::todaysVatRatesOfferedOnASwitch()
 void TstMainWindow::workNotBuiltSaysSo_data()
 {
     QTest::addColumn<QString>("action");
-    for (const char *name : {"actToXLS", "actOdeslat", "actHromadneOdeslani", "actOvereni", "actNovinky", "actStazeni"})
+    for (const char *name : {"actOdeslat", "actHromadneOdeslani", "actOvereni", "actNovinky", "actStazeni"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -1241,7 +1241,7 @@ void TstMainWindow::stockReportsNotBuiltSaySo()
     });
     window->actSklad->trigger();
     entries.sort();
-    QCOMPARE(entries, QStringList{"acrExportXLS"});
+    QCOMPARE(entries, QStringList());
 }
 
 // F5 narrows the list, Storno keeps the filter in force, Ctrl+F5 and an

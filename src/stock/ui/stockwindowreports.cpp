@@ -3,7 +3,6 @@
 #include "data/tdataeet.h"
 #include "print/ui/reportpreview.h"
 #include "reports/stockreport.h"
-#include "widgets/messageboxes.h"
 
 namespace kasolka::stock {
 
@@ -16,11 +15,6 @@ void StockWindow::printReport(int kind, bool preview)
     const auto reportKind = reports::StockReportKind(kind);
     const reports::StockReport report(*m_data.TableSkladEET, reportKind, m_data.Settings.Firma);
     print::ShowReport(this, report.report(), reports::StockReport::title(reportKind), preview);
-}
-
-void StockWindow::exportCards()
-{
-    widgets::MessageBoxes::notAvailable(this);
 }
 
 } // namespace kasolka::stock
