@@ -191,6 +191,9 @@ void MainWindow::connectActions()
     guarded(actAbout, &MainWindow::showAbout);
     guarded(actOdeslatPrikazRadek, &MainWindow::OdeslatPrikazRadek);
     guarded(actOdeslatTisk, &MainWindow::sendAndPrintSale);
+    guarded(actOdeslat, &MainWindow::sendSale);
+    guarded(actHromadneOdeslani, &MainWindow::sendMarkedSales);
+    guarded(actOvereni, &MainWindow::verifySending);
     // Work that is not built yet says so instead of doing nothing.
     guarded(actTisk, &MainWindow::printSale);
     guarded(actPreview, &MainWindow::previewSale);
@@ -204,7 +207,7 @@ void MainWindow::connectActions()
     guarded(miPrehledTrzeb, &MainWindow::printSalesOverview);
     guarded(miNahledPrehledTrzeb, &MainWindow::previewSalesOverview);
     guarded(actToXLS, &MainWindow::exportSales);
-    for (QAction *action : {actOdeslat, actHromadneOdeslani, actOvereni, actNovinky, actStazeni})
+    for (QAction *action : {actNovinky, actStazeni})
         connect(action, &QAction::triggered, this, [this] { widgets::MessageBoxes::notAvailable(this); });
     connect(actCenik, &QAction::triggered, this, [this] {
         widgets::Application::guard([this] {
@@ -236,17 +239,6 @@ sale::SalePickers salePickers()
 }
 
 } // namespace
-
-void MainWindow::sendAndPrintSale()
-{
-    // Registering with EET is not built yet; while sending is suspended it
-    // is skipped anyway.
-    if (!m_data.SendingSuspended) {
-        widgets::MessageBoxes::notAvailable(this);
-        return;
-    }
-    printSale();
-}
 
 void MainWindow::printSale()
 {

@@ -112,9 +112,18 @@ public:
     void newSaleSequence();
     void editSaleSequence();
     // actOdeslatTisk: the current sale registered with EET (unless
-    // SendingSuspended: sending is not built yet) and printed by the print
-    // mode "Tiskarna".
+    // SendingSuspended: the company has no certificate to send with) and
+    // printed by the print mode "Tiskarna". An error of the sending ends it
+    // without printing.
     void sendAndPrintSale();
+    // actOdeslat (F10): the current sale sent, waiting for the answer even
+    // in simplified mode. actHromadneOdeslani: the marked sales, as marked
+    // when it starts, in the list's order, with progress and a stop after
+    // the current sale. actOvereni: the current sale in the verification
+    // mode; nothing is stored.
+    void sendSale();
+    void sendMarkedSales();
+    void verifySending();
     // actTisk: the current sale's receipt by the print mode; actPreview:
     // on screen (the page layout of a normal printer for modes 0 and 1);
     // actSetPrinter: the receipt printer for this run.

@@ -11,6 +11,7 @@
 #include "settings/userstore.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSqlQuery>
 
@@ -137,6 +138,12 @@ TDataEET::SaleActions TDataEET::SaleActionStates() const
 void TDataEET::LoadCompanySettings(const QString &companyFolder)
 {
     settings::LoadCompanySettings(Settings, companyFolder, *Store);
+    FollowSendingSetup();
+}
+
+void TDataEET::FollowSendingSetup()
+{
+    SendingSuspended = Settings.CertPath.isEmpty() || !QFileInfo(Settings.CertPath).isFile();
 }
 
 void TDataEET::OpenCompany(const QString &companyFolder)
@@ -324,12 +331,14 @@ QString TDataEET::ApplySettings(const settings::CompanySettings &values, bool nu
         } catch (const core::Error &) {
             // The store holds the new settings already: so do the copies.
             SettingsWriter::reload(Settings, *Store);
+            FollowSendingSetup();
             throw;
         }
     } else {
         SettingsWriter::write(stored, *Store);
     }
     SettingsWriter::reload(Settings, *Store);
+    FollowSendingSetup();
     if (sequence)
         m_sequenceNext = Settings.PristiCislo;
     try {

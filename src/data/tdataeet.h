@@ -47,8 +47,12 @@ public:
     // The current company's settings, by their registry value names.
     settings::CompanySettings Settings;
 
-    // Registration with EET from the operator's screens is switched off.
+    // Registration with EET from the operator's screens is switched off:
+    // the company has no certificate file to sign with ("CertPath" empty or
+    // naming no file). Follows the settings as they are loaded or applied
+    // (FollowSendingSetup), so a shop that has set up EET sends.
     bool SendingSuspended = true;
+    void FollowSendingSetup();
 
     // The sale entry keypad: the next key replaces its display instead of
     // being appended. Set at start and kept for the whole run, so it carries

@@ -1086,7 +1086,7 @@ void TstMainWindow::todaysVatRatesOfferedOnASwitch()
 void TstMainWindow::workNotBuiltSaysSo_data()
 {
     QTest::addColumn<QString>("action");
-    for (const char *name : {"actOdeslat", "actHromadneOdeslani", "actOvereni", "actNovinky", "actStazeni"})
+    for (const char *name : {"actNovinky", "actStazeni"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
