@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QSqlError>
@@ -28,6 +29,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <optional>
 
 using namespace kasolka;
 
