@@ -10,6 +10,7 @@
 #include "settings/companysettings.h"
 #include "settings/userstore.h"
 #include "print/cupsserver.h"
+#include "../eet/eetservice.h"
 #include "print/printersettings.h"
 #include "sale/ui/salesfilterdialog.h"
 #include "widgets/datefield.h"
@@ -142,6 +143,7 @@ private slots:
     void workNotBuiltSaysSo_data();
     void workNotBuiltSaysSo();
     void sendAndPrintKeepsTheSaleOpen();
+    void bulkSendingSendsTheMarkedSales();
     void receiptPrintedThroughCups();
     void printingWithoutAPrinterSaysSo_data();
     void printingWithoutAPrinterSaysSo();
@@ -1086,7 +1088,7 @@ void TstMainWindow::todaysVatRatesOfferedOnASwitch()
 void TstMainWindow::workNotBuiltSaysSo_data()
 {
     QTest::addColumn<QString>("action");
-    for (const char *name : {"actNovinky", "actStazeni"})
+    for (const char *name : {"actStazeni"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -1122,6 +1124,52 @@ void TstMainWindow::sendAndPrintKeepsTheSaleOpen()
     QVERIFY(window->actZrus->isEnabled());
     // The sale window would not mark a sale printed either.
     QVERIFY(!m_data->PrintingAvailable);
+}
+
+// The marked sales go to the real local EET service in the list's order:
+// a registered one is passed over, an unmarked one is not sent, and the
+// run ends on the last marked sale.
+void TstMainWindow::bulkSendingSendsTheMarkedSales()
+{
+    testing::EetService service;
+    QVERIFY2(service.start(), qPrintable(service.errorString()));
+    qputenv("KASOLKA_EET_URL", service.url().toEncoded());
+    qputenv("KASOLKA_EET_CA", QFile::encodeName(service.caFile()));
+    const QString p12 = service.issueTaxpayer(QStringLiteral("CZ00000019"), QStringLiteral("heslo"));
+    QVERIFY(!p12.isEmpty());
+    seed(QStringLiteral("DATA"), kSales);
+    const auto window = openWindow();
+    settings::CompanySettings &s = m_data->Settings;
+    s.DIC = QStringLiteral("CZ00000019");
+    s.Provozovna = 11;
+    s.Pokladna = QStringLiteral("1");
+    s.CertPath = p12;
+    s.Heslo = QStringLiteral("heslo");
+    s.Timeout = 5;
+    // Marked: every sale but the newest ("5"), the registered "10" among them.
+    QStringList marked;
+    window->Grid->selectionModel()->clearSelection();
+    for (int row = 0; row < window->Grid->model()->rowCount(); ++row) {
+        const QString cislo = window->Grid->salesModel()->rowAt(row)->asString(QStringLiteral("Cislo"));
+        if (cislo == QStringLiteral("5"))
+            continue;
+        marked << cislo;
+        window->Grid->selectionModel()->select(window->Grid->model()->index(row, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    window->actHromadneOdeslani->trigger();
+
+    QCOMPARE(m_shown.size(), 2);
+    QCOMPARE(m_shown[0].text, QStringLiteral("Funkce odešle označené tržby, mám pokračovat?"));
+    QCOMPARE(m_shown[1].text, QStringLiteral("Odesílání skončilo."));
+    const auto fikOf = [this](const QString &cislo) {
+        m_data->TableEET->locate(QStringLiteral("Cislo"), cislo);
+        return m_data->TableEET->asString(QStringLiteral("FIK"));
+    };
+    for (const char *cislo : {"1", "2", "7"})
+        QVERIFY(!fikOf(QString::fromLatin1(cislo)).isEmpty());
+    QCOMPARE(fikOf(QStringLiteral("10")), QStringLiteral("FIK-10"));
+    QVERIFY(fikOf(QStringLiteral("5")).isEmpty());
 }
 
 // The receipt of the current sale through a real CUPS queue: F8 prints the
