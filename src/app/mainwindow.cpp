@@ -207,7 +207,8 @@ void MainWindow::connectActions()
     guarded(miPrehledTrzeb, &MainWindow::printSalesOverview);
     guarded(miNahledPrehledTrzeb, &MainWindow::previewSalesOverview);
     guarded(actToXLS, &MainWindow::exportSales);
-    for (QAction *action : {actNovinky, actStazeni})
+    connect(actNovinky, &QAction::triggered, this, [this] { checkNews(true); });
+    for (QAction *action : {actStazeni})
         connect(action, &QAction::triggered, this, [this] { widgets::MessageBoxes::notAvailable(this); });
     connect(actCenik, &QAction::triggered, this, [this] {
         widgets::Application::guard([this] {
@@ -364,6 +365,8 @@ void MainWindow::showEvent(QShowEvent *event)
         m_shown = true;
         // The list's size is known only now: show the current sale in it.
         Grid->scrollTo(Grid->currentIndex());
+        if (!m_batch.run)
+            QMetaObject::invokeMethod(this, [this] { checkNews(false); }, Qt::QueuedConnection);
         // The receipt printer of this run, when the company asks for it.
         if (m_data.Settings.VybratTiskarnu && !m_batch.run) {
             QMetaObject::invokeMethod(this, [this] {

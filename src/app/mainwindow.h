@@ -17,6 +17,9 @@ class TDataEET;
 namespace kasolka::print {
 class tLumoPrinterSettings;
 }
+namespace kasolka::update {
+class NewsPresenter;
+}
 
 namespace kasolka::app {
 
@@ -167,6 +170,10 @@ public:
     void previewSalesOverview();
     // actToXLS: the sales list as a spreadsheet.
     void exportSales();
+    // The news from the maker's server: checkNews(false) when the window is
+    // first shown (not in a batch), checkNews(true) for actNovinky. The
+    // check runs in the background; see update::NewsPresenter.
+    void checkNews(bool manual);
 
     // Restores the window from the task bar and brings it to the front.
     void bringToFront();
@@ -210,6 +217,7 @@ private:
     InstanceManager *m_instances;
     bool m_shown = false;
     std::unique_ptr<print::tLumoPrinterSettings> m_printer;
+    update::NewsPresenter *m_news = nullptr;
 };
 
 // The single main window, set while it exists.
