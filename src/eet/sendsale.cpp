@@ -13,6 +13,16 @@ namespace kasolka::eet {
 
 namespace {
 
+// A failure text set into a sentence: its own closing full stop would
+// double the sentence's.
+QString withinSentence(const QString &text)
+{
+    QString t = text.trimmed();
+    while (t.endsWith(u'.'))
+        t.chop(1);
+    return t;
+}
+
 const QString kNoSale = QStringLiteral("Nemáte založenou žádnou tržbu.");
 const QString kTimeOut = QStringLiteral("Byla překročena maximální doba odezvy");
 constexpr int kTemporaryError = -1; // the service asks for the request later
@@ -264,7 +274,7 @@ void SaleSending::recordSending(Status status)
         }
         report(MessageKind::Message,
                QStringLiteral("Nastala chyba před voláním webové služby - %1. Po odstranění chyby odešlete tržbu znovu.")
-                   .arg(m_answer.failureText),
+                   .arg(withinSentence(m_answer.failureText)),
                QStringLiteral("102;") + m_answer.failureText);
         break;
     case Status::E_UNEXPECTED:
@@ -282,7 +292,7 @@ void SaleSending::recordSending(Status status)
         }
         report(MessageKind::Message,
                QStringLiteral("Nastala chyba po volání webové služby - %1. Zkuste tržbu odeslat znovu.")
-                   .arg(m_answer.failureText),
+                   .arg(withinSentence(m_answer.failureText)),
                QStringLiteral("103;Chyba po volání webové služby"));
         break;
     case Status::E_ABORT:

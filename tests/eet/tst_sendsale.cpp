@@ -435,6 +435,14 @@ void TestSendSale::unreachableServiceKeepsCodes()
     QCOMPARE(t.asBoolean(QStringLiteral("PrvniZaslani")), true);
     QVERIFY(t.isNull(QStringLiteral("DatumOdeslani")));
 
+    // The cashier reads one sentence: the cause's own full stop is not doubled.
+    qputenv("KASOLKA_EET_URL", "https://127.0.0.1:1/eet/services/EETServiceSOAP/v3");
+    const QList<Shown> shown = sendInteractive();
+    qputenv("KASOLKA_EET_URL", url);
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].text.startsWith(QStringLiteral("Nastala chyba před voláním webové služby - ")), qPrintable(shown[0].text));
+    QVERIFY2(!shown[0].text.contains(QStringLiteral("..")), qPrintable(shown[0].text));
+
     QCOMPARE(send(), QStringLiteral("0;"));
     t.refresh();
     QCOMPARE(t.asString(QStringLiteral("BKP")), bkp);
