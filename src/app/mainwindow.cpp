@@ -208,8 +208,7 @@ void MainWindow::connectActions()
     guarded(miNahledPrehledTrzeb, &MainWindow::previewSalesOverview);
     guarded(actToXLS, &MainWindow::exportSales);
     connect(actNovinky, &QAction::triggered, this, [this] { checkNews(true); });
-    for (QAction *action : {actStazeni})
-        connect(action, &QAction::triggered, this, [this] { widgets::MessageBoxes::notAvailable(this); });
+    guarded(actStazeni, &MainWindow::downloadNewVersion);
     connect(actCenik, &QAction::triggered, this, [this] {
         widgets::Application::guard([this] {
             data::tCenikRec rec;

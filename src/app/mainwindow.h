@@ -174,6 +174,9 @@ public:
     // first shown (not in a batch), checkNews(true) for actNovinky. The
     // check runs in the background; see update::NewsPresenter.
     void checkNews(bool manual);
+    // actStazeni: "Stažení nové verze"; when the new version's installer
+    // started, the program ends (actKonec) so that it can be replaced.
+    void downloadNewVersion();
 
     // Restores the window from the task bar and brings it to the front.
     void bringToFront();

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace kasolka::update {
 
 const QList<DownloadEntry> &downloadEntries()
@@ -60,6 +62,13 @@ QString versionStatus(const VersionInfo &server, const QString &localVersion, co
         return QStringLiteral("Na internetu je novější verze %1 %2 než máte na svém počítači.")
             .arg(server.Verze, server.Podverze);
     return kSameVersion.toString();
+}
+
+int progressPercent(qint64 received, qint64 total)
+{
+    if (total <= 0)
+        return -1;
+    return int(std::clamp<qint64>(received * 100 / total, 0, 100));
 }
 
 QStringList fileNameList(const QString &text)

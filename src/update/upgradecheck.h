@@ -38,6 +38,10 @@ VersionInfo readVersionFile(const QString &path, const QString &section);
 // version to install.
 QString versionStatus(const VersionInfo &server, const QString &localVersion, const QString &localSubVersion);
 
+// The percentage of a download for the progress bar, truncated; -1 when
+// the length was not announced or announced as 0.
+int progressPercent(qint64 received, qint64 total);
+
 // "FTP.INI" "HostFileName" / "LocalFileName": the names of the downloads,
 // split at ";", empty items dropped.
 QStringList fileNameList(const QString &text);

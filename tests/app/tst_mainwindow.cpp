@@ -140,8 +140,8 @@ private slots:
     void todaysVatRatesOffered_data();
     void todaysVatRatesOffered();
     void todaysVatRatesOfferedOnASwitch();
-    void workNotBuiltSaysSo_data();
-    void workNotBuiltSaysSo();
+    void updateActionsWithoutFtpIni_data();
+    void updateActionsWithoutFtpIni();
     void sendAndPrintKeepsTheSaleOpen();
     void bulkSendingSendsTheMarkedSales();
     void receiptPrintedThroughCups();
@@ -1085,24 +1085,32 @@ void TstMainWindow::todaysVatRatesOfferedOnASwitch()
     QCOMPARE(m_data->ConnectionEET.path(), core::Paths::companyFolder(QStringLiteral("Stara")));
 }
 
-void TstMainWindow::workNotBuiltSaysSo_data()
+// Without "FTP.INI" beside the program the news stays silent and the
+// update window says what is missing instead of opening.
+void TstMainWindow::updateActionsWithoutFtpIni_data()
 {
     QTest::addColumn<QString>("action");
-    for (const char *name : {"actStazeni"})
-        QTest::newRow(name) << QString::fromLatin1(name);
+    QTest::addColumn<QString>("message");
+    QTest::newRow("actNovinky") << QStringLiteral("actNovinky") << QString();
+    QTest::newRow("actStazeni") << QStringLiteral("actStazeni")
+                                << QStringLiteral("Chybí soubor FTP.INI. Proveďte znovu instalaci programu.");
 }
 
-void TstMainWindow::workNotBuiltSaysSo()
+void TstMainWindow::updateActionsWithoutFtpIni()
 {
     QFETCH(QString, action);
+    QFETCH(QString, message);
     seed(QStringLiteral("DATA"), kSales);
     const auto window = openWindow();
     auto *entry = window->findChild<QAction *>(action);
     QVERIFY(entry);
     entry->trigger();
-    QCOMPARE(m_shown.size(), 1);
-    QCOMPARE(m_shown[0].kind, MessageBoxes::Kind::Information);
-    QCOMPARE(m_shown[0].text, QStringLiteral("Tato funkce zatím není k dispozici."));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_shown.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty()) {
+        QCOMPARE(m_shown[0].kind, MessageBoxes::Kind::Error);
+        QCOMPARE(m_shown[0].text, message);
+    }
 }
 
 // F9 in the list on a machine without a printer: the receipt is not
