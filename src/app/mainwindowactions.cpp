@@ -36,8 +36,9 @@ const ActionDef kActions[] = {
     {&MainWindow::actToXLS, "actToXLS", "Export do Excelu", nullptr, {}, nullptr, false},
     {&MainWindow::actKonec, "actKonec", "Konec", nullptr, QKeySequence(Qt::CTRL | Qt::Key_K), "application-exit", false},
     {&MainWindow::actOdeslat, "actOdeslat", "Odeslat tržbu", "", QKeySequence(Qt::Key_F10), "mail-send", true},
-    {&MainWindow::actHromadneOdeslani, "actHromadneOdeslani", "Odeslat označené tržby", nullptr, {}, nullptr, true},
-    {&MainWindow::actOvereni, "actOvereni", "Ověřit funkčnost odesílání", nullptr, {}, nullptr, true},
+    // Shown: the marked sales and the connection test have no keys of their own.
+    {&MainWindow::actHromadneOdeslani, "actHromadneOdeslani", "Odeslat označené tržby", nullptr, {}, nullptr, false},
+    {&MainWindow::actOvereni, "actOvereni", "Ověřit funkčnost odesílání", nullptr, {}, nullptr, false},
     {&MainWindow::actNastaveni, "actNastaveni", "Nastavení", nullptr, {}, nullptr, false},
     {&MainWindow::actCenik, "actCenik", "Ceník", "Výběr z ceníku", {}, nullptr, false},
     {&MainWindow::actSklad, "actSklad", "Sklad", nullptr, {}, nullptr, false},
@@ -144,7 +145,7 @@ void MainWindow::createMenus()
 
     mnuAkce = menuBar()->addMenu(QStringLiteral("Akce"));
     mnuAkce->setObjectName(QStringLiteral("mnuAkce"));
-    mnuAkce->addActions({actOdeslat, actHromadneOdeslani, actOvereni, separator(this, false), actNastaveni, actCenik,
+    mnuAkce->addActions({actOdeslat, actHromadneOdeslani, actOvereni, separator(this, true), actNastaveni, actCenik,
                          actSklad});
     QMenu *zaloha = mnuAkce->addMenu(QStringLiteral("Záloha dat"));
     zaloha->setObjectName(QStringLiteral("mnuZalohaDat"));

@@ -278,8 +278,8 @@ void TstMainWindow::actions_data()
     row("actToXLS", "Export do Excelu", "", {}, false);
     row("actKonec", "Konec", "", Qt::CTRL | Qt::Key_K, false);
     row("actOdeslat", "Odeslat tržbu", "Odeslat tržbu", Qt::Key_F10, true);
-    row("actHromadneOdeslani", "Odeslat označené tržby", "", {}, true);
-    row("actOvereni", "Ověřit funkčnost odesílání", "", {}, true);
+    row("actHromadneOdeslani", "Odeslat označené tržby", "", {}, false);
+    row("actOvereni", "Ověřit funkčnost odesílání", "", {}, false);
     row("actNastaveni", "Nastavení", "", {}, false);
     row("actCenik", "Ceník", "Výběr z ceníku", {}, false);
     row("actSklad", "Sklad", "", {}, false);
@@ -351,8 +351,8 @@ void TstMainWindow::menus_data()
                             << QStringList{"Nový záznam", "Zruš záznam", "Oprav záznam", "Nastav filtr", "Zruš filtr",
                                            "Označ vše", "Export do Excelu", "-", "Konec"};
     QTest::newRow("Akce") << "mnuAkce"
-                          << QStringList{"(Odeslat tržbu)", "(Odeslat označené tržby)", "(Ověřit funkčnost odesílání)",
-                                         "(-)", "Nastavení", "Ceník", "Sklad", "Záloha dat >", "Multiverze >",
+                          << QStringList{"(Odeslat tržbu)", "Odeslat označené tržby", "Ověřit funkčnost odesílání",
+                                         "-", "Nastavení", "Ceník", "Sklad", "Záloha dat >", "Multiverze >",
                                          "Zpráva o novinkách", "Stažení a instalace nové verze z internetu"};
     QTest::newRow("Záloha dat") << "mnuZalohaDat"
                                 << QStringList{"Archivace dat", "Obnova dat", "Přeindexování databáze"};
@@ -365,7 +365,7 @@ void TstMainWindow::menus_data()
     QTest::newRow("list's context menu")
         << "PopupMenu"
         << QStringList{"Zruš záznam", "Oprav záznam", "(Odeslat tržbu)", "(Odeslat a tisk)",
-                       "(Ověřit funkčnost odesílání)", "Tisk účtenky"};
+                       "Ověřit funkčnost odesílání", "Tisk účtenky"};
     QTest::newRow("toolbar") << "ToolBar"
                              << QStringList{"cbRazeni", "Nový záznam", "Nastav filtr", "Zruš filtr", "(Odeslat tržbu)",
                                             "Tisk účtenky", "(Odeslat a tisk)", "ComboFirma"};
