@@ -7,6 +7,8 @@
 #include "app/mainwindow.h"
 #include "app/qtczechtexts.h"
 #include "core/error.h"
+#include "core/version.h"
+#include "update/localiniparams.h"
 #include "data/tdataeet.h"
 
 #include <QLibraryInfo>
@@ -55,6 +57,12 @@ int main(int argc, char *argv[])
     QStringList commandLine;
     for (int i = 1; i < argc; ++i)
         commandLine << QString::fromLocal8Bit(argv[i]);
+    // The version for scripts and packaging: no display, no company.
+    if (commandLine == QStringList{QStringLiteral("--version")}) {
+        std::printf("Kasolka EET %d.%d.%d.%d\n", core::version::kMajor, core::version::kMinor, core::version::kRelease,
+                    core::version::kBuild);
+        return 0;
+    }
     const app::CommandLine::Batch batch = app::CommandLine::batchRequest(commandLine);
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (batch.requested) {
@@ -114,6 +122,9 @@ int main(int argc, char *argv[])
         QCoreApplication::installTranslator(&qtTexts);
     app::QtCzechTexts missingQtTexts;
     QCoreApplication::installTranslator(&missingQtTexts);
+
+    // The connection settings of the news, read once at start.
+    update::LocalIniParams();
 
     try {
         app::Startup::ensureDataRoot();
