@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the Debian package with CPack into a temporary folder and, when run
+# as root with apt, installs it, runs the installed program's --version and
+# removes the package again (also when a step fails). Exit code 77: skipped.
+set -euo pipefail
+build="$1"
+expected="$2"
+work="$(mktemp -d)"
+installed=0
+cleanup() {
+  if [ "$installed" = 1 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -q kasolka-eet >/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; exit 1; }
+deb="$work/kasolka-eet_${expected}_amd64.deb"
+[ -f "$deb" ] || { echo "missing $deb"; ls "$work"; exit 1; }
+contents="$(dpkg-deb -c "$deb")"
+grep -q '/usr/lib/kasolka-eet/FTP.INI' <<<"$contents" || { echo "FTP.INI not packaged"; exit 1; }
+grep -q '/usr/share/applications/kasolka-eet.desktop' <<<"$contents" || { echo "no menu entry"; exit 1; }
+[ "$(dpkg-deb -f "$deb" Version)" = "$expected" ] || { echo "wrong package version"; exit 1; }
+
+if [ "$(id -u)" != 0 ] || ! command -v apt-get >/dev/null; then
+  echo "SKIP: installing the package needs root and apt-get"
+  exit 77
+fi
+if dpkg-query -W -f='${Status}' kasolka-eet 2>/dev/null | grep -q "install ok installed"; then
+  echo "SKIP: kasolka-eet is installed on this machine already; not touched"
+  exit 77
+fi
+installed=1
+DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" >"$work/apt.log" 2>&1 \
+  || { cat "$work/apt.log"; exit 1; }
+version="$(env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/kasolka --version)"
+[ "$version" = "Kasolka EET $expected" ] || { echo "installed program says: $version"; exit 1; }
+DEBIAN_FRONTEND=noninteractive apt-get purge -y -q kasolka-eet >/dev/null
+installed=0
+if dpkg-query -W -f='${Status}' kasolka-eet 2>/dev/null | grep -q "install ok installed"; then
+  echo "package still installed"
+  exit 1
+fi
+echo "OK: built, installed, ran $version, removed"
