@@ -1,6 +1,7 @@
 #include "app/companyrestore.h"
 
 #include "app/companybackup.h"
+#include "core/czechtime.h"
 #include "core/error.h"
 #include "settings/atomicfile.h"
 #include "core/paths.h"
@@ -251,7 +252,7 @@ QString CompanyRestore::apply(const QString &archiveFolder, const Progress &prog
     }
 
     // A wrong restore can be undone from this copy.
-    const QString safety = CompanyBackup::safetyArchiveFile(archiveFolder, company, QDateTime::currentDateTime());
+    const QString safety = CompanyBackup::safetyArchiveFile(archiveFolder, company, core::pragueNow());
     if (!CompanyBackup::write(folder, safety, progress))
         return QString();
     const QHash<QString, qint64> sequences = data::DatabaseMaintenance::documentSequences(m_data.ConnectionEET);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/czechtime.h"
 #include "data/table.h"
 #include "print/report/report.h"
 #include "print/report/rows.h"
@@ -28,7 +29,7 @@ class SalesOverviewReport
 {
 public:
     SalesOverviewReport(const data::Table &sales, const QString &firma, bool platceDPH,
-                        const QDateTime &printedAt = QDateTime::currentDateTime());
+                        const QDateTime &printedAt = core::pragueNow());
     SalesOverviewReport(const SalesOverviewReport &) = delete;
     SalesOverviewReport &operator=(const SalesOverviewReport &) = delete;
 

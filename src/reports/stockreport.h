@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/czechtime.h"
 #include "data/table.h"
 #include "print/report/report.h"
 #include "print/report/rows.h"
@@ -31,7 +32,7 @@ class StockReport
 {
 public:
     StockReport(const data::Table &cards, StockReportKind kind, const QString &firma,
-                const QDateTime &printedAt = QDateTime::currentDateTime());
+                const QDateTime &printedAt = core::pragueNow());
     StockReport(const StockReport &) = delete;
     StockReport &operator=(const StockReport &) = delete;
 

@@ -1,5 +1,6 @@
 #include "print/report/reportengine.h"
 
+#include "core/czechtime.h"
 #include "core/error.h"
 #include "core/money.h"
 
@@ -120,7 +121,7 @@ QStringList ReportEngine::wrap(const QString &text, const QFontMetricsF &metrics
 QString ReportEngine::valueText(const Element &e, const Rows *rows, int row, int page) const
 {
     using S = Element::Source;
-    auto printed = [this] { return m_report.printedAt.isValid() ? m_report.printedAt : QDateTime::currentDateTime(); };
+    auto printed = [this] { return m_report.printedAt.isValid() ? m_report.printedAt : core::pragueNow(); };
     switch (e.source) {
     case S::Literal:
         return e.text;
