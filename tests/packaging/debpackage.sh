@@ -22,6 +22,12 @@ contents="$(dpkg-deb -c "$deb")"
 grep -q '/usr/lib/kasolka-eet/FTP.INI' <<<"$contents" || { echo "FTP.INI not packaged"; exit 1; }
 grep -q '/usr/share/applications/kasolka-eet.desktop' <<<"$contents" || { echo "no menu entry"; exit 1; }
 [ "$(dpkg-deb -f "$deb" Version)" = "$expected" ] || { echo "wrong package version"; exit 1; }
+# Debian's own checks: no error may stand (warnings, such as the missing
+# manual pages, are allowed).
+if command -v lintian >/dev/null; then
+  lintian --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 || true
+  if grep -q '^E: ' "$work/lintian.log"; then cat "$work/lintian.log"; exit 1; fi
+fi
 
 if [ "$(id -u)" != 0 ] || ! command -v apt-get >/dev/null; then
   echo "SKIP: installing the package needs root and apt-get"
