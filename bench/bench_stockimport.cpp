@@ -5,6 +5,10 @@
 //   bench_stockimport LINES --import-only
 //                                  only the import into an empty company,
 //                                  five times: what to run under a profiler
+//   bench_stockimport LINES --full-only
+//                                  only the import of the second file into
+//                                  a company that holds the first, five
+//                                  times: the same for the full stock
 //
 // Writes a file of LINES records in Windows-1250 (Czech names, decimal
 // commas, about every tenth record repeating an earlier bar code), then
@@ -16,7 +20,9 @@
 //   the indexes are kept up row by row;
 // - `sqlite3 DB ".import"` of the file into a plain table of 13 text
 //   columns (no key, no index), as the command-line shell does it.
-// Prints the medians and the ratio import / sqlite3. Target: <= 3.
+// Prints the medians and the ratios import / sqlite3, into the empty company
+// and into the full one (about 90,000 cards at 100,000 lines). Target: <= 3
+// for both.
 //
 // Files go to KASOLKA_BENCH_DIR (default ./bench-data), cleared first.
 
@@ -267,6 +273,20 @@ int main(int argc, char *argv[])
         QDir(base).removeRecursively();
         return 0;
     }
+    if (argc > 2 && qstrcmp(argv[2], "--full-only") == 0) {
+        for (int round = 0; round < 5; ++round) {
+            EmptyCompany company(base, QStringLiteral("FULL%1").arg(round));
+            company.import.run(file, stock::StockImport::Mode::Import);
+            settle();
+            QElapsedTimer timer;
+            timer.start();
+            company.import.run(moreFile, stock::StockImport::Mode::Import);
+            more.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        std::printf("StockImport, as many new cards into that company: %8.1f ms\n", median(more));
+        QDir(base).removeRecursively();
+        return 0;
+    }
     for (int round = 0; round < 5; ++round) {
         const ImportTimes t = ourImport(base, round, file, moreFile, lines);
         imports.push_back(t.import);
@@ -283,6 +303,7 @@ int main(int argc, char *argv[])
     std::printf("reading and converting the file alone:           %9.1f ms\n", median(parses));
     std::printf("sqlite3 .import into a plain table:              %9.1f ms\n", theirs);
     std::printf("ratio import / sqlite3: %.2f (target <= 3)\n", ours / theirs);
+    std::printf("ratio import into a full stock / sqlite3: %.2f (target <= 3)\n", median(more) / theirs);
     QDir(base).removeRecursively();
     return 0;
 }

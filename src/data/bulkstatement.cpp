@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringEncoder>
 #include <QVector>
 
 #include <sqlite3.h>
@@ -55,6 +56,26 @@ public:
 
     QVariant value(int column) const override { return m_row.value(column); }
 
+    void forEachRow(const std::function<void()> &row) override
+    {
+        if (!m_query.exec())
+            fail(m_query.lastError().text());
+        const int columns = m_query.record().count();
+        while (m_query.next()) {
+            m_row.clear();
+            for (int i = 0; i < columns; ++i)
+                m_row << m_query.value(i);
+            row();
+        }
+        if (m_query.lastError().isValid())
+            fail(m_query.lastError().text());
+        m_query.finish();
+        m_row.clear();
+    }
+
+    QString text(int column) const override { return m_row.value(column).toString(); }
+    qint64 integer(int column) const override { return m_row.value(column).toLongLong(); }
+
 private:
     QSqlQuery m_query;
     QVariantList m_row;
@@ -73,6 +94,7 @@ public:
             != SQLITE_OK)
             fail(errorText());
         m_texts.resize(sqlite3_bind_parameter_count(m_stmt));
+        m_utf8.resize(m_texts.size());
     }
 
     ~SqliteStatement() override { sqlite3_finalize(m_stmt); }
@@ -86,9 +108,19 @@ public:
 
     void bindText(int index, QStringView text) override
     {
-        const int rc = text.isNull() ? sqlite3_bind_null(m_stmt, index + 1)
-                                     : sqlite3_bind_text16(m_stmt, index + 1, text.utf16(),
-                                                           int(text.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+        int rc = SQLITE_OK;
+        if (text.isNull()) {
+            rc = sqlite3_bind_null(m_stmt, index + 1);
+        } else {
+            // The engine keeps its texts in UTF-8: converted here once, by
+            // Qt's converter, the value needs neither the engine's
+            // conversion nor a copy of its own. The buffer stays bound
+            // until the parameter is bound again.
+            QByteArray &buffer = m_utf8[index];
+            buffer.resize(m_encoder.requiredSpace(text.size()));
+            const char *end = m_encoder.appendToBuffer(buffer.data(), text);
+            rc = sqlite3_bind_text(m_stmt, index + 1, buffer.constData(), int(end - buffer.constData()), SQLITE_STATIC);
+        }
         if (rc != SQLITE_OK)
             fail(errorText());
     }
@@ -119,7 +151,42 @@ public:
         return rc == SQLITE_ROW;
     }
 
-    QVariant value(int column) const override { return m_row.value(column); }
+    QVariant value(int column) const override { return m_inRows ? columnValue(column) : m_row.value(column); }
+
+    void forEachRow(const std::function<void()> &row) override
+    {
+        // The columns are read straight from the engine's row, not
+        // copied into m_row first.
+        struct Reset
+        {
+            SqliteStatement *statement;
+            ~Reset()
+            {
+                statement->m_inRows = false;
+                sqlite3_reset(statement->m_stmt);
+            }
+        } reset{this};
+        m_row.clear();
+        m_inRows = true;
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW)
+            row();
+        if (rc != SQLITE_DONE)
+            fail(errorText());
+    }
+
+    QString text(int column) const override
+    {
+        if (!m_inRows)
+            return m_row.value(column).toString();
+        const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+        return utf8 ? QString::fromUtf8(utf8, sqlite3_column_bytes(m_stmt, column)) : QString();
+    }
+
+    qint64 integer(int column) const override
+    {
+        return m_inRows ? sqlite3_column_int64(m_stmt, column) : m_row.value(column).toLongLong();
+    }
 
 private:
     QString errorText() const
@@ -146,7 +213,10 @@ private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
     bool m_insert = false;
+    bool m_inRows = false;
     QVector<QString> m_texts;
+    QVector<QByteArray> m_utf8;
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     QVariantList m_row;
 };
 

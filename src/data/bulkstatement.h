@@ -4,6 +4,7 @@
 #include <QStringView>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 namespace kasolka::data {
@@ -32,7 +33,8 @@ public:
     virtual void bind(int index, const QVariant &value) = 0;
     // The same without a QVariant, for the values of every row of a bulk
     // load: a text (a null view binds NULL, as a null QString does; the
-    // text is copied) and a real number.
+    // text is copied, on SQLite straight into the engine's UTF-8 in a
+    // buffer of the statement kept for the next runs) and a real number.
     virtual void bindText(int index, QStringView text) = 0;
     virtual void bindReal(int index, double value) = 0;
 
@@ -41,6 +43,13 @@ public:
     // columns value() then reads; the rest of the result is dropped.
     virtual bool exec() = 0;
     virtual QVariant value(int column) const = 0;
+
+    // Runs the statement and calls `row` for each row it gives, in order;
+    // value(), or text() and integer() for a column of that kind, read
+    // that row's columns meanwhile. `row` must not run this statement again.
+    virtual void forEachRow(const std::function<void()> &row) = 0;
+    virtual QString text(int column) const = 0;
+    virtual qint64 integer(int column) const = 0;
 };
 
 } // namespace kasolka::data

@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace kasolka::data {
 
 namespace {
@@ -58,24 +60,39 @@ BulkTransaction::BulkTransaction(Connection &connection, const TableDef &table)
         }
         QSqlQuery any = connection.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(dialect.quote(table.name)));
         m_startedEmpty = !any.next();
-        if (m_startedEmpty) {
-            for (const TagDef &index : indexesOf(table)) {
-                try {
-                    Transaction dropOne(connection);
-                    connection.exec(
-                        QStringLiteral("DROP INDEX IF EXISTS %1").arg(dialect.quote(dialect.indexName(table, index))));
-                    dropOne.commit();
-                    m_droppedIndexes << index;
-                } catch (const core::Error &) {
-                    // SQLite refuses while a statement of the connection is
-                    // reading (an open query). The index stays and takes
-                    // the rows one by one, which is only slower.
-                }
-            }
-        }
+        if (m_startedEmpty)
+            dropIndexes();
     } catch (...) {
         restore();
         throw;
+    }
+}
+
+qint64 BulkTransaction::countRows(qint64 atMost)
+{
+    QSqlQuery q = m_connection.exec(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 LIMIT ?) AS counted")
+                                        .arg(m_connection.dialect().quote(m_table.name)),
+                                    {atMost});
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+void BulkTransaction::dropIndexes()
+{
+    const SqlDialect &dialect = m_connection.dialect();
+    for (const TagDef &index : indexesOf(m_table)) {
+        if (std::any_of(m_droppedIndexes.cbegin(), m_droppedIndexes.cend(),
+                        [&index](const TagDef &dropped) { return dropped.name == index.name; }))
+            continue;
+        try {
+            Transaction dropOne(m_connection);
+            m_connection.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(dialect.quote(dialect.indexName(m_table, index))));
+            dropOne.commit();
+            m_droppedIndexes << index;
+        } catch (const core::Error &) {
+            // SQLite refuses while a statement of the connection is
+            // reading (an open query). The index stays and takes the rows
+            // one by one, which is only slower.
+        }
     }
 }
 

@@ -14,11 +14,12 @@ namespace kasolka::data {
 // right again before committing, so what is committed is exactly what the
 // row-by-row way would have stored:
 // - A table empty at the start loses its indexes (tags and look-up
-//   indexes) until commit() builds them again over all the new rows at
-//   once, instead of changing them row by row (an index SQLite will not
-//   drop, because a query of the connection is open, is kept and changed
-//   row by row). startedEmpty() tells the writer that no row it did not
-//   store itself can match its look-ups.
+//   indexes) until commit() builds them again over all the rows at once,
+//   instead of changing them row by row (an index SQLite will not drop,
+//   because a query of the connection is open, is kept and changed row by
+//   row). startedEmpty() tells the writer that no row it did not store
+//   itself can match its look-ups. A writer that stores many rows into a
+//   table holding few beside them has them dropped too (dropIndexes()).
 // - On SQLite the table's triggers do not run when they are only the row
 //   counter's (SqlDialect::rowCounterTriggers): each would make every
 //   insert keep a statement journal. The writer reports the rows it
@@ -37,6 +38,16 @@ public:
     BulkTransaction &operator=(const BulkTransaction &) = delete;
 
     bool startedEmpty() const { return m_startedEmpty; }
+
+    // The table's rows, counted up to `atMost` (what it reads is bounded
+    // by that, not by the size of the table).
+    qint64 countRows(qint64 atMost);
+
+    // Drops the indexes now, as for a table empty at the start, for a
+    // writer about to store so many rows into a table that holds rows
+    // already that building the indexes again at commit() costs less than
+    // changing them row by row. Its look-ups then go without indexes.
+    void dropIndexes();
 
     // Tell it of every row inserted.
     void rowsInserted(qint64 count) { m_inserted += count; }

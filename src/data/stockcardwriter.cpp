@@ -9,6 +9,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace kasolka::data {
 
 namespace {
@@ -19,6 +21,17 @@ const TableDef &def()
 }
 
 const int kEan = def().columnIndex(QStringLiteral("EAN"));
+
+// Reading the bar codes of all cards once costs less than a look-up per
+// line as long as the table holds at most this many cards per expected line.
+constexpr qint64 kLoadCodesRatio = 8;
+// Building the indexes again over all rows costs less than changing them
+// row by row when the table holds at most this many cards per expected
+// line and many of the lines become new cards: the indexes are dropped
+// once the writer has added a sixteenth as many cards as the table held
+// (an update whose lines find their cards adds none and keeps them).
+constexpr qint64 kRebuildIndexesRatio = 1;
+constexpr qint64 kRebuildAfterAddedPart = 16;
 
 } // namespace
 
@@ -37,6 +50,12 @@ StockCardWriter::StockCardWriter(Connection &connection, bool platceDPH)
                                                     .arg(key, table, ean,
                                                          dialect.orderTerm(QStringLiteral("Cislo"), false),
                                                          dialect.orderTerm(def().keyColumn().name, false)));
+
+    // Every card with a code, the first of each code first.
+    m_allCodes = BulkStatement::prepare(connection,
+                                        QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IS NOT NULL ORDER BY %1, %4, %5")
+                                            .arg(ean, key, table, dialect.orderTerm(QStringLiteral("Cislo"), false),
+                                                 dialect.orderTerm(def().keyColumn().name, false)));
 
     QStringList names;
     QStringList marks;
@@ -76,6 +95,29 @@ StockCardWriter::~StockCardWriter() = default;
 void StockCardWriter::expectCards(qsizetype count)
 {
     m_added.reserve(count);
+    if (m_transaction.startedEmpty() || m_codesLoaded || count <= 0)
+        return;
+    const qint64 cards = m_transaction.countRows(count * kLoadCodesRatio + 1);
+    if (cards <= count * kLoadCodesRatio)
+        loadCodes(cards);
+    if (cards <= count * kRebuildIndexesRatio)
+        m_dropIndexesAt = std::max<qint64>(1, cards / kRebuildAfterAddedPart);
+}
+
+void StockCardWriter::loadCodes(qint64 cards)
+{
+    m_existing.reserve(cards);
+    QString previous;
+    bool first = true;
+    m_allCodes->forEachRow([&] {
+        QString code = m_allCodes->text(0);
+        if (!first && code == previous)
+            return;
+        first = false;
+        m_existing.insert(code, int(m_allCodes->integer(1)));
+        previous = std::move(code);
+    });
+    m_codesLoaded = true;
 }
 
 int StockCardWriter::findByEan(QStringView ean)
@@ -84,6 +126,10 @@ int StockCardWriter::findByEan(QStringView ean)
         return key;
     if (m_transaction.startedEmpty())
         return 0;
+    if (m_codesLoaded) {
+        // A card without a code matches no code, as "= NULL" does not.
+        return ean.isNull() ? 0 : m_existing.find(ean);
+    }
     m_find->bindText(0, ean);
     return m_find->exec() ? m_find->value(0).toInt() : 0;
 }
@@ -107,6 +153,8 @@ int StockCardWriter::insert(const NewCard &card)
         throw core::Error(QStringLiteral("Databáze nevrátila klíč nového záznamu."));
     const int key = m_insert->value(0).toInt();
     m_transaction.rowsInserted(1);
+    if (++m_addedCount == m_dropIndexesAt)
+        m_transaction.dropIndexes();
     // The column is NULL when the card has no code; no code is looked for.
     if (!card.ean.isNull())
         m_added.insert(core::text::cutToSize(card.ean, def().columns[kEan].size), key);

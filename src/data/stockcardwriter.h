@@ -58,7 +58,12 @@ public:
     int findByEan(QStringView ean);
 
     // Room for this many cards, so that keeping them does not grow step
-    // by step.
+    // by step. Call it before the first insert. In a table that holds
+    // cards already, a count that is large beside the cards it holds has
+    // the bar codes of all of them read at once instead of one look-up per
+    // findByEan(), and, when larger still and the writer goes on to add
+    // many cards, the table's indexes built again at commit() instead of
+    // changed card by card.
     void expectCards(qsizetype count);
 
     // Stores a new card and returns its key.
@@ -71,9 +76,12 @@ public:
     void commit();
 
 private:
+    void loadCodes(qint64 cards);
+
     Connection &m_connection;
     BulkTransaction m_transaction;
     std::unique_ptr<BulkStatement> m_find;
+    std::unique_ptr<BulkStatement> m_allCodes;
     std::unique_ptr<BulkStatement> m_insert;
     std::unique_ptr<BulkStatement> m_update;
     // Places of the insert's values.
@@ -86,6 +94,13 @@ private:
     // without asking the database, and in a table that was empty at the
     // start nothing else can match.
     CardsByEan m_added;
+    // The cards the table held at the start, by EAN, the first in the
+    // order of the tag "Cislo" for each code, once loadCodes() read them.
+    CardsByEan m_existing;
+    bool m_codesLoaded = false;
+    qint64 m_addedCount = 0;
+    // The card count at which the indexes are dropped, 0 for never.
+    qint64 m_dropIndexesAt = 0;
 };
 
 } // namespace kasolka::data

@@ -61,7 +61,8 @@ inline constexpr QStringView kDefaultSuffix = u"CSV";
 // callback. While the import runs, the connection belongs to it
 // (StockCardWriter): the callback must not write to the database, and
 // what reads through the connection meanwhile sees the cards stored so
-// far, in a table that was empty without its indexes.
+// far, in a table that was empty, or that takes many new cards beside the
+// cards it had, without its indexes.
 class StockImport
 {
 public:

@@ -61,6 +61,7 @@ private slots:
     void foundCard_data();
     void foundCard();
     void barCodeMatchesWholeAndCaseSensitive();
+    void updateGoesToTheFirstCardInNumberOrder_data();
     void updateGoesToTheFirstCardInNumberOrder();
     void faultyLineStops_data();
     void faultyLineStops();
@@ -291,8 +292,19 @@ void TstStockImport::barCodeMatchesWholeAndCaseSensitive()
     QCOMPARE(cards().size(), 4);
 }
 
+void TstStockImport::updateGoesToTheFirstCardInNumberOrder_data()
+{
+    QTest::addColumn<int>("otherCards");
+    // A file long beside the cards has their bar codes read at once, a
+    // short one looks each line's code up.
+    QTest::newRow("few cards beside the file") << 0;
+    QTest::newRow("many cards beside the file") << 40;
+}
+
 void TstStockImport::updateGoesToTheFirstCardInNumberOrder()
 {
+    QFETCH(int, otherCards);
+
     data::Table &t = *m_data->TableSkladEET;
     for (const char *cislo : {"B", "A", "C"}) {
         t.append();
@@ -300,10 +312,17 @@ void TstStockImport::updateGoesToTheFirstCardInNumberOrder()
         t.setValue(QStringLiteral("EAN"), QStringLiteral("42"));
         t.post();
     }
+    for (int i = 1; i <= otherCards; ++i) {
+        t.append();
+        t.setValue(QStringLiteral("Cislo"), QStringLiteral("Z%1").arg(i, 2, 10, QChar(u'0')));
+        t.setValue(QStringLiteral("EAN"), QStringLiteral("9%1").arg(i));
+        t.post();
+    }
     run(lines({QStringLiteral("42;X;Y;ks;1;2;3;4;5;0;8;0;0")}), Mode::Update);
-    QCOMPARE(cards(), (QStringList{QStringLiteral("42|A||ks|1 2 3 4 5|A Základní sazba|8|0|0|0"),
-                                   QStringLiteral("42|B||ks|0 0 0 0 0|A Základní sazba|0|0|0|0"),
-                                   QStringLiteral("42|C||ks|0 0 0 0 0|A Základní sazba|0|0|0|0")}));
+    QCOMPARE(cards().mid(0, 3), (QStringList{QStringLiteral("42|A||ks|1 2 3 4 5|A Základní sazba|8|0|0|0"),
+                                             QStringLiteral("42|B||ks|0 0 0 0 0|A Základní sazba|0|0|0|0"),
+                                             QStringLiteral("42|C||ks|0 0 0 0 0|A Základní sazba|0|0|0|0")}));
+    QCOMPARE(cards().size(), 3 + otherCards);
 }
 
 void TstStockImport::faultyLineStops_data()
