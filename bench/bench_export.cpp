@@ -13,6 +13,7 @@
 // does not grow with N (libxlsxwriter's constant-memory mode, the table
 // read in pages).
 
+#include "benchcommon.h"
 #include "data/connection.h"
 #include "data/tdataeet.h"
 #include "reports/spreadsheetexport.h"
@@ -32,20 +33,10 @@
 #include <optional>
 
 using namespace kasolka;
+using bench::median;
+using bench::peakRssKb;
 
 namespace {
-
-long peakRssKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 // n sales, as bench_opencompany fills them (no items: the export reads the
 // sales alone).

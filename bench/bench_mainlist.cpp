@@ -18,6 +18,7 @@
 // filtered to a month and to a year around the middle sale: a filtered list
 // must open as quickly as the whole one (ratio filtered / whole <= 1.2).
 
+#include "benchcommon.h"
 #include "app/salesgrid.h"
 #include "data/salesfilter.h"
 #include "data/tdataeet.h"
@@ -33,26 +34,10 @@
 #include <vector>
 
 using namespace kasolka;
+using bench::median;
+using bench::peakRssKb;
 
 namespace {
-
-long peakRssKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 int childList(int argc, char *argv[], const QString &folder, const data::SalesFilter &filter)
 {

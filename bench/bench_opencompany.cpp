@@ -13,6 +13,7 @@
 // Prints the figures for each N and the ratios of the largest to the
 // smallest. Target: both ratios <= 1.2.
 
+#include "benchcommon.h"
 #include "core/paths.h"
 #include "data/connection.h"
 #include "data/tablemodel.h"
@@ -32,20 +33,10 @@
 #include <vector>
 
 using namespace kasolka;
+using bench::median;
+using bench::peakRssKb;
 
 namespace {
-
-long peakRssKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 // Fills an empty company with n sales of three items each, straight
 // through prepared statements in one transaction.

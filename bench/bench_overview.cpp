@@ -11,6 +11,7 @@
 //
 // Target: peak memory of 200,000 sales / 1,000 sales <= 1.5.
 
+#include "benchcommon.h"
 #include "data/tdataeet.h"
 #include "print/report/reportengine.h"
 #include "reports/salesoverviewreport.h"
@@ -26,20 +27,10 @@
 #include <cstdio>
 
 using namespace kasolka;
+using bench::median;
+using bench::peakRssKb;
 
 namespace {
-
-long peakRssKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 int childPrint(int argc, char *argv[], const QString &folder)
 {

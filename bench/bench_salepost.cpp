@@ -31,6 +31,7 @@
 //
 // Files go to KASOLKA_BENCH_DIR (default ./bench-data), cleared first.
 
+#include "benchcommon.h"
 #include "core/error.h"
 #include "data/connection.h"
 #include "data/sqlitehandle.h"
@@ -62,6 +63,8 @@
 #include <vector>
 
 using namespace kasolka;
+using bench::median;
+using bench::peakRssKb;
 
 namespace {
 
@@ -98,12 +101,6 @@ struct Timing
     double ms = 0;
     double cpu = 0;
 };
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 [[noreturn]] void sqliteFailed(sqlite3 *db, const char *what)
 {

@@ -26,6 +26,7 @@
 //
 // Files go to KASOLKA_BENCH_DIR (default ./bench-data), cleared first.
 
+#include "benchcommon.h"
 #include "data/tdataeet.h"
 #include "settings/textdecoding.h"
 #include "settings/userstore.h"
@@ -50,6 +51,8 @@
 #include <vector>
 
 using namespace kasolka;
+using bench::median;
+using bench::peakRssKb;
 
 namespace {
 
@@ -128,12 +131,6 @@ QByteArray stockFile(int lines, quint32 seed)
 void settle()
 {
     ::sync();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 struct ImportTimes
