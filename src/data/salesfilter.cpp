@@ -11,12 +11,12 @@ namespace kasolka::data {
 namespace {
 
 // The joining of the conditions: the first in "(…)", each further one in
-// " and (…)"; an empty one leaves the text as it is.
-void join(QString &text, const QString &condition)
+// " and (…)"; an empty one leaves the text as it is. SQL gets "AND".
+void join(QString &text, const QString &condition, QStringView keyword = u"and")
 {
     if (condition.isEmpty())
         return;
-    text += text.isEmpty() ? u'(' + condition + u')' : QStringLiteral(" and (") + condition + u')';
+    text += text.isEmpty() ? u'(' + condition + u')' : QLatin1Char(' ') + keyword.toString() + QStringLiteral(" (") + condition + u')';
 }
 
 QString monthFirst(const QDate &d)
@@ -36,11 +36,6 @@ bool isWholeNumber(const QString &s)
 {
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
     return digits.match(s).hasMatch();
-}
-
-QString trimmed(const QString &s)
-{
-    return s.trimmed();
 }
 
 // One bound of the document numbers: numerically where both sides are
@@ -65,7 +60,7 @@ void numberValues(QVariantList &values, const QString &bound)
 
 bool SalesFilter::isEmpty() const
 {
-    return from.isNull() && to.isNull() && trimmed(docFrom).isEmpty() && trimmed(docTo).isEmpty() && text.isEmpty();
+    return from.isNull() && to.isNull() && docFrom.trimmed().isEmpty() && docTo.trimmed().isEmpty() && text.isEmpty();
 }
 
 QString SalesFilter::displayText() const
@@ -77,10 +72,10 @@ QString SalesFilter::displayText() const
         join(period, QStringLiteral("Datum < '%1'").arg(monthFirst(to.addDays(1))));
     QString result;
     join(result, period);
-    if (!trimmed(docFrom).isEmpty())
-        join(result, QStringLiteral("Cislo >= ") + quoted(trimmed(docFrom)));
-    if (!trimmed(docTo).isEmpty())
-        join(result, QStringLiteral("Cislo <= ") + quoted(trimmed(docTo)));
+    if (!docFrom.trimmed().isEmpty())
+        join(result, QStringLiteral("Cislo >= ") + quoted(docFrom.trimmed()));
+    if (!docTo.trimmed().isEmpty())
+        join(result, QStringLiteral("Cislo <= ") + quoted(docTo.trimmed()));
     if (!text.isEmpty())
         join(result, QStringLiteral("Text = ") + quoted(text));
     return result;
@@ -88,21 +83,22 @@ QString SalesFilter::displayText() const
 
 QString SalesFilter::condition(const SqlDialect &dialect) const
 {
+    constexpr QStringView kAnd = u"AND";
     QString period;
     if (from.isValid())
-        join(period, dialect.quote(QStringLiteral("Datum")) + QStringLiteral(" >= ?"));
+        join(period, dialect.quote(QStringLiteral("Datum")) + QStringLiteral(" >= ?"), kAnd);
     if (to.isValid())
-        join(period, dialect.quote(QStringLiteral("Datum")) + QStringLiteral(" < ?"));
+        join(period, dialect.quote(QStringLiteral("Datum")) + QStringLiteral(" < ?"), kAnd);
     QString result;
-    join(result, period);
-    if (!trimmed(docFrom).isEmpty())
-        join(result, numberBound(dialect, QStringLiteral(">="), trimmed(docFrom)));
-    if (!trimmed(docTo).isEmpty())
-        join(result, numberBound(dialect, QStringLiteral("<="), trimmed(docTo)));
+    join(result, period, kAnd);
+    if (!docFrom.trimmed().isEmpty())
+        join(result, numberBound(dialect, QStringLiteral(">="), docFrom.trimmed()), kAnd);
+    if (!docTo.trimmed().isEmpty())
+        join(result, numberBound(dialect, QStringLiteral("<="), docTo.trimmed()), kAnd);
     if (!text.isEmpty())
         // The beginning of the text, counted in characters as the engine counts them.
-        join(result, QStringLiteral("substr(%1, 1, ?) = ?").arg(dialect.quote(QStringLiteral("Text"))));
-    return result.replace(QStringLiteral(" and "), QStringLiteral(" AND "));
+        join(result, QStringLiteral("substr(%1, 1, ?) = ?").arg(dialect.quote(QStringLiteral("Text"))), kAnd);
+    return result;
 }
 
 QVariantList SalesFilter::values() const
@@ -113,10 +109,10 @@ QVariantList SalesFilter::values() const
         result << from;
     if (to.isValid())
         result << to.addDays(1);
-    if (!trimmed(docFrom).isEmpty())
-        numberValues(result, trimmed(docFrom));
-    if (!trimmed(docTo).isEmpty())
-        numberValues(result, trimmed(docTo));
+    if (!docFrom.trimmed().isEmpty())
+        numberValues(result, docFrom.trimmed());
+    if (!docTo.trimmed().isEmpty())
+        numberValues(result, docTo.trimmed());
     if (!text.isEmpty())
         result << int(text.toUcs4().size()) << text;
     return result;
