@@ -6,6 +6,7 @@
 #include <QNetworkRequest>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslError>
 #include <QTimer>
 
 namespace kasolka::eet {
@@ -73,12 +74,20 @@ HttpsTransport::Result HttpsTransport::post(const QByteArray &body, int limitMs)
         ~Reset() { t_posting = false; }
     } reset;
 
+    // Without roots of its own the connection takes the system's store as
+    // Qt reads it: only the root the service's chain names, when needed.
+    // With them, the handshake checks against these few first; a chain they
+    // do not trust is checked once more against the whole system store
+    // below. Reading all of the system's roots for every sale would cost
+    // more than the signing and the network together.
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setProtocol(QSsl::TlsV1_2OrLater);
-    QList<QSslCertificate> roots = QSslConfiguration::systemCaCertificates();
-    for (const QByteArray &der : extraRootsDer)
-        roots += QSslCertificate::fromData(der, QSsl::Der);
-    tls.setCaCertificates(roots);
+    if (!extraRootsDer.isEmpty()) {
+        QList<QSslCertificate> roots;
+        for (const QByteArray &der : extraRootsDer)
+            roots += QSslCertificate::fromData(der, QSsl::Der);
+        tls.setCaCertificates(roots);
+    }
 
     QNetworkRequest request(url);
     request.setSslConfiguration(tls);
@@ -90,6 +99,14 @@ HttpsTransport::Result HttpsTransport::post(const QByteArray &body, int limitMs)
     QNetworkAccessManager manager;
     manager.setProxy(proxy);
     QNetworkReply *reply = manager.post(request, body);
+    if (!extraRootsDer.isEmpty()) {
+        const QString host = url.host();
+        QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply, host](const QList<QSslError> &errors) {
+            const QList<QSslCertificate> chain = reply->sslConfiguration().peerCertificateChain();
+            if (!chain.isEmpty() && QSslCertificate::verify(chain, host).isEmpty())
+                reply->ignoreSslErrors(errors);
+        });
+    }
     bool left = false;
     QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [&left](qint64 sent, qint64) {
         if (sent > 0)

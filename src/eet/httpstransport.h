@@ -8,8 +8,8 @@
 
 namespace kasolka::eet {
 
-// One SOAP POST over HTTPS (TLS 1.2 or later; the system's trust store plus
-// the given roots), waited for on the caller's thread: a local event loop
+// One SOAP POST over HTTPS (TLS 1.2 or later; the given roots or the
+// system's trust store), waited for on the caller's thread: a local event loop
 // that excludes user input keeps windows repainting, and a timer ends the
 // wait at the limit whatever the network does. Not re-entrant: a post
 // while another is waited for on the same thread is refused at once.
