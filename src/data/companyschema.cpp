@@ -100,7 +100,17 @@ int CompanySchema::upgrade(Connection &connection, const QString &companyFolder,
         writeVersion(companyFolder, 2);
         version = 2;
     }
+    dropRetiredIndexes(connection);
     return version;
+}
+
+void CompanySchema::dropRetiredIndexes(Connection &connection)
+{
+    // Each drop stands alone: one left undone is done at the next opening,
+    // and a company without them (or opened read-only) is written nothing.
+    const SqlDialect &dialect = connection.dialect();
+    for (const QString &name : schema::retiredIndexes())
+        connection.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(dialect.quote(name)));
 }
 
 } // namespace kasolka::data

@@ -29,8 +29,14 @@ public:
     // Upgrades the sales and items tables from `version` to the current
     // one, writing each reached version into "eet.ini" as soon as its
     // change is committed; a failed step leaves the older version there,
-    // so the next opening tries again. Returns the version reached.
+    // so the next opening tries again. Every opening drops the indexes
+    // earlier versions made and nothing uses (dropRetiredIndexes), whatever
+    // the version. Returns the version reached.
     static int upgrade(Connection &connection, const QString &companyFolder, int version);
+
+    // Drops schema::retiredIndexes() where they exist; a company without
+    // them is left alone.
+    static void dropRetiredIndexes(Connection &connection);
 
     // Adds the named columns of `table` that the stored table lacks.
     static void addMissingColumns(Connection &connection, const TableDef &table, const QStringList &columns);

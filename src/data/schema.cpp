@@ -148,11 +148,9 @@ const TableDef &polPokladnaEET()
             chars(QStringLiteral("Typ"), 50),
             integer(QStringLiteral("IdSkladEET")),
         },
-        {
-            tag(QStringLiteral("Cislo"), QStringLiteral("Cislo")),
-            tag(QStringLiteral("IdPokladnaEET"), QStringLiteral("IdPokladnaEET;IdPolPokladnaEET")),
-            tag(QStringLiteral("Text"), QStringLiteral("Text")),
-        },
+        // The items are only ever listed under their sale: no other order
+        // is kept (its index would cost a sale's items half their size).
+        {tag(QStringLiteral("IdPokladnaEET"), QStringLiteral("IdPokladnaEET;IdPolPokladnaEET"))},
         QStringLiteral("IdPokladnaEET"),
         // The items taken from a stock card: the card's movements read
         // them without reading every item of every sale.
@@ -263,6 +261,11 @@ QStringList pokladnaColumnsAddedInVersion1()
 QStringList polPokladnaColumnsAddedInVersion2()
 {
     return {QStringLiteral("IdSkladEET")};
+}
+
+QStringList retiredIndexes()
+{
+    return {QStringLiteral("PolPokladnaEET_Cislo"), QStringLiteral("PolPokladnaEET_Text")};
 }
 
 } // namespace schema

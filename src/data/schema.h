@@ -78,6 +78,11 @@ QList<const TableDef *> all();
 QStringList pokladnaColumnsAddedInVersion1();
 QStringList polPokladnaColumnsAddedInVersion2();
 
+// Indexes that earlier versions created and nothing reads: the items by
+// number and by text. Opening a company drops them; the schema version
+// stays, as the columns are the same.
+QStringList retiredIndexes();
+
 } // namespace schema
 
 } // namespace kasolka::data

@@ -102,6 +102,7 @@ private slots:
     void olderFolderIsUpgradedKeepingRows_data();
     void olderFolderIsUpgradedKeepingRows();
     void folderWithoutIniIsTakenAsCurrent();
+    void retiredIndexesAreDroppedAndNumberingGoesOn();
     void salesStandOnNewestByDatum();
     void itemsFollowTheCurrentSaleInOrderAdded();
     void calculatedVatBases();
@@ -195,6 +196,41 @@ void TstCompany::folderWithoutIniIsTakenAsCurrent()
     QVERIFY(!QFile::exists(m_folder + QStringLiteral("/eet.ini")));
     QCOMPARE(storedColumns(m_data->ConnectionEET, QStringLiteral("PokladnaEET")),
              definedColumns(data::schema::pokladnaEET()));
+}
+
+// A company written by the program before it stopped making the items'
+// indexes by number and text: opening drops them, keeps the version and
+// the numbering goes on from the last sale, without a gap or a repeat.
+void TstCompany::retiredIndexesAreDroppedAndNumberingGoesOn()
+{
+    auto addSale = [this] {
+        m_data->TableEET->append();
+        m_data->TableEET->post();
+        return m_data->TableEET->asString(QStringLiteral("Cislo"));
+    };
+    m_data->OpenCompany(m_folder);
+    QCOMPARE(addSale(), QStringLiteral("1"));
+    QCOMPARE(addSale(), QStringLiteral("2"));
+    m_data->CloseCompany();
+    {
+        data::Connection older(QStringLiteral("older"));
+        older.connectTo(m_folder);
+        const auto &pol = data::schema::polPokladnaEET();
+        for (const char *column : {"Cislo", "Text"})
+            older.exec(QStringLiteral("CREATE INDEX \"PolPokladnaEET_%1\" ON \"PolPokladnaEET\" (\"%1\")")
+                           .arg(QLatin1String(column)));
+        QCOMPARE(storedTags(older, pol.name).size(), definedTags(pol).size() + 2);
+    }
+
+    for (int opening = 0; opening < 2; ++opening) {
+        m_data = std::make_unique<TDataEET>();
+        m_data->OpenCompany(m_folder);
+        for (const auto *def : data::schema::all())
+            QCOMPARE(storedTags(m_data->ConnectionEET, def->name), definedTags(*def));
+        QCOMPARE(iniVersion(m_folder), data::schema::kCurrentVersion);
+        QCOMPARE(addSale(), QString::number(3 + opening));
+        m_data->CloseCompany();
+    }
 }
 
 void TstCompany::salesStandOnNewestByDatum()
