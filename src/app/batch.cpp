@@ -298,7 +298,8 @@ QVariant Batch::store(data::TDataEET &data, const Input &input, QString *failed)
     return QVariant();
 }
 
-QString Batch::run(data::TDataEET &data, const SendCurrentSale &send, int waitMs)
+QString Batch::run(data::TDataEET &data, const SendCurrentSale &send, int waitMs,
+                   const std::function<void()> &whileWaiting)
 {
     prepareOutput();
     const Input input = readInput(m_input);
@@ -309,7 +310,11 @@ QString Batch::run(data::TDataEET &data, const SendCurrentSale &send, int waitMs
         if (waitMs > 0) {
             QEventLoop loop;
             QTimer::singleShot(waitMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+            if (whileWaiting)
+                whileWaiting();
             loop.exec(QEventLoop::ExcludeUserInputEvents);
+        } else if (whileWaiting) {
+            whileWaiting();
         }
         data::Table *sales = data.TableEET;
         const QString lost = QStringLiteral("Uloženou tržbu (klíč %1) se nepodařilo znovu načíst.").arg(key.toString());

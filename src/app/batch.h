@@ -123,13 +123,19 @@ public:
     // folder, reads the input, stores the sale, waits `waitMs`, sends the
     // stored sale (whatever SendingSuspended says), writes the five lines
     // and renames the file into place. A sale that cannot be stored gives
-    // the "999" line and empty lines 2–5. Returns line 1.
+    // the "999" line and empty lines 2–5. Returns line 1. `whileWaiting`,
+    // when given, runs at the start of the wait (which it does not lengthen
+    // unless it takes longer): work the sending needs anyway.
     //
     // Throws core::Error (Czech), and leaves no output file, when the
     // output cannot be prepared or written (before anything is stored),
     // the input cannot be read or `send` throws; a sale already stored
     // then stays as new or pending.
-    QString run(data::TDataEET &data, const SendCurrentSale &send, int waitMs = 1000);
+    // The wait between storing and sending the sale, as callers have always
+    // had it.
+    static constexpr int kWaitMs = 1000;
+    QString run(data::TDataEET &data, const SendCurrentSale &send, int waitMs = kWaitMs,
+                const std::function<void()> &whileWaiting = {});
 
     // Removes an earlier output file; throws core::Error when it stays.
     static void removeOldOutput(const QString &output);

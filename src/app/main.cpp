@@ -1,5 +1,6 @@
 #include "widgets/application.h"
 #include "app/batch.h"
+#include "app/batchprocess.h"
 #include "app/commandline.h"
 #include "app/instancemanager.h"
 #include "widgets/messageboxes.h"
@@ -18,20 +19,16 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 using namespace kasolka;
 
 namespace {
 
-// An error that ends the start. A batch run has nobody to read a message
-// box, so it only writes the text and ends with -1.
-int startFailed(const core::Error &error, bool batch)
+// An error that ends the start.
+int startFailed(const core::Error &error)
 {
-    if (batch) {
-        std::fprintf(stderr, "%s\n", error.message().toUtf8().constData());
-        return -1;
-    }
     widgets::MessageBoxes::error(nullptr, error.message());
     return 1;
 }
@@ -46,6 +43,14 @@ void useCzechWithoutRegionalSettings()
     const QHash<QString, QString> czech = app::Startup::czechLocaleEnvironment(QProcessEnvironment::systemEnvironment());
     for (auto it = czech.cbegin(); it != czech.cend(); ++it)
         qputenv(it.key().toLatin1().constData(), it.value().toUtf8());
+}
+
+// Numbers typed in and read from files follow the user's regional
+// settings; without any (see above) they are the Czech ones.
+void useCzechNumbersWithoutRegionalSettings()
+{
+    if (QLocale::system().language() == QLocale::C)
+        QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia));
 }
 
 } // namespace
@@ -77,9 +82,6 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "Kasolka EET: %s\n", batch.problem.toUtf8().constData());
             return -1;
         }
-        const QString platform = app::Startup::batchPlatform(environment);
-        if (!platform.isEmpty())
-            qputenv("QT_QPA_PLATFORM", platform.toLatin1());
     } else {
         // Without a display Qt would abort with an English line: say it in
         // Czech and end.
@@ -91,30 +93,38 @@ int main(int argc, char *argv[])
     }
     useCzechWithoutRegionalSettings();
 
-    widgets::Application application(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments();
-
     // A batch runs in its own process even while the program runs: handed
     // over, it would only bring the running window to the front and its
     // sale would be lost. Two processes on one company are safe (document
-    // numbers come from the database's own sequence).
+    // numbers come from the database's own sequence). It needs no display
+    // and makes no window.
+    if (batch.requested) {
+        QCoreApplication application(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Kasolka"));
+        useCzechNumbersWithoutRegionalSettings();
+        const int exitCode = app::BatchProcess::run(batch.input, batch.output);
+        // The output file, the company and the settings are written and
+        // closed: the caller waiting for the process need not wait for the
+        // libraries to be taken down one by one as well.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(exitCode);
+    }
+
+    widgets::Application application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+
     app::InstanceManager instances(app::InstanceManager::instanceName(QCoreApplication::applicationFilePath()),
                                    app::InstanceManager::defaultFolder());
-    if (!batch.requested) {
-        try {
-            if (instances.start(arguments) == app::InstanceManager::Outcome::End)
-                return 0;
-        } catch (const core::Error &e) {
-            return startFailed(e, false);
-        }
+    try {
+        if (instances.start(arguments) == app::InstanceManager::Outcome::End)
+            return 0;
+    } catch (const core::Error &e) {
+        return startFailed(e);
     }
 
     QApplication::setApplicationName(QStringLiteral("Kasolka"));
-
-    // Numbers typed in and read from files follow the user's regional
-    // settings; without any (see above) they are the Czech ones.
-    if (QLocale::system().language() == QLocale::C)
-        QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia));
+    useCzechNumbersWithoutRegionalSettings();
     // The windows speak Czech, so do Qt's own dialogs (file choice, print,
     // the buttons of message boxes), whatever the user's language.
     QTranslator qtTexts;
@@ -129,14 +139,10 @@ int main(int argc, char *argv[])
     try {
         app::Startup::ensureDataRoot();
         data::TDataEET dataModule;
-        std::unique_ptr<app::MainWindow> window =
-            std::make_unique<app::MainWindow>(dataModule, batch, batch.requested ? nullptr : &instances);
+        std::unique_ptr<app::MainWindow> window = std::make_unique<app::MainWindow>(dataModule, &instances);
         window->show();
-        application.exec();
-        const int exitCode = window->ExitCode;
-        window.reset();
-        return exitCode;
+        return application.exec();
     } catch (const core::Error &e) {
-        return startFailed(e, batch.requested);
+        return startFailed(e);
     }
 }

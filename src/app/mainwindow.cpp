@@ -43,11 +43,9 @@ namespace kasolka::app {
 
 MainWindow *mainWindow = nullptr;
 
-MainWindow::MainWindow(data::TDataEET &dataModule, const CommandLine::Batch &batch, InstanceManager *instances,
-                     QWidget *parent)
+MainWindow::MainWindow(data::TDataEET &dataModule, InstanceManager *instances, QWidget *parent)
     : QMainWindow(parent)
     , m_data(dataModule)
-    , m_batch(batch)
     , m_instances(instances)
     , m_printer(std::make_unique<print::tLumoPrinterSettings>())
 {
@@ -89,17 +87,7 @@ void MainWindow::create()
     updatePrintingAvailable();
     applySaleActionStates();
     offerTodaysVatRates();
-
-    // A batch's window is nobody's to arrange: it neither takes the
-    // cashier's placement nor stores its own.
-    if (m_batch.run) {
-        Grid->applyDefaultLayout();
-        resize(kSize);
-    } else {
-        restoreLayout();
-    }
-    if (m_batch.run)
-        QMetaObject::invokeMethod(this, &MainWindow::runBatch, Qt::QueuedConnection);
+    restoreLayout();
 }
 
 QWidget *MainWindow::boxOwner()
@@ -116,16 +104,9 @@ QString MainWindow::startingCompany()
     case Startup::CompanyChoice::Kind::Wanted:
         break;
     case Startup::CompanyChoice::Kind::Other:
-        if (m_batch.run)
-            std::fprintf(stderr, "%s\n", choice.text().toUtf8().constData());
-        else
-            widgets::MessageBoxes::information(boxOwner(), choice.text());
+        widgets::MessageBoxes::information(boxOwner(), choice.text());
         break;
     case Startup::CompanyChoice::Kind::None:
-        // A batch has nobody to ask; nothing is made without asking.
-        if (m_batch.run)
-            throw core::Error(QStringLiteral("Složka firmy „%1“ neexistuje a v datové složce není žádná jiná firma.")
-                                  .arg(choice.wanted));
         if (!widgets::MessageBoxes::question(boxOwner(), choice.text()))
             throw core::Error(QStringLiteral("Bez firmy nelze program spustit. Firmu „%1“ založí příští spuštění, "
                                              "když s tím budete souhlasit.")
@@ -138,8 +119,6 @@ QString MainWindow::startingCompany()
 
 void MainWindow::offerTodaysVatRates()
 {
-    if (m_batch.run)
-        return;
     // A failing store shows its error; the company stays open as it is.
     widgets::Application::guard([this] {
         const QDate today = QDate::currentDate();
@@ -189,7 +168,6 @@ void MainWindow::connectActions()
     guarded(actZrusFirmu, &MainWindow::deleteCompany);
     guarded(actHelp, &MainWindow::showHelp);
     guarded(actAbout, &MainWindow::showAbout);
-    guarded(actOdeslatPrikazRadek, &MainWindow::OdeslatPrikazRadek);
     guarded(actOdeslatTisk, &MainWindow::sendAndPrintSale);
     guarded(actOdeslat, &MainWindow::sendSale);
     guarded(actHromadneOdeslani, &MainWindow::sendMarkedSales);
@@ -364,10 +342,9 @@ void MainWindow::showEvent(QShowEvent *event)
         m_shown = true;
         // The list's size is known only now: show the current sale in it.
         Grid->scrollTo(Grid->currentIndex());
-        if (!m_batch.run)
-            QMetaObject::invokeMethod(this, [this] { checkNews(false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { checkNews(false); }, Qt::QueuedConnection);
         // The receipt printer of this run, when the company asks for it.
-        if (m_data.Settings.VybratTiskarnu && !m_batch.run) {
+        if (m_data.Settings.VybratTiskarnu) {
             QMetaObject::invokeMethod(this, [this] {
                 widgets::Application::guard([this] {
                     print::AskForReceiptPrinterAtStart(this, *m_printer, m_data.Settings.Tiskarna,
@@ -381,17 +358,6 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_batch.run) {
-        // Nobody watches a batch: no error box, no backup's progress. The
-        // once-a-day backup is left to the cashier's next exit.
-        try {
-            Startup::writeExitState(m_data.Settings, *m_data.Store);
-        } catch (const core::Error &e) {
-            std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
-        }
-        event->accept();
-        return;
-    }
     widgets::Application::guard([this] { saveLayout(); }, this);
     widgets::Application::guard([this] { Startup::writeExitState(m_data.Settings, *m_data.Store); }, this);
     widgets::Application::guard([this] { backupAtExit(); }, this);

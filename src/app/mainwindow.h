@@ -43,8 +43,7 @@ public:
 
     // `instances` may be null (tests); otherwise the window registers its
     // bring-to-front call there and unregisters when destroyed.
-    MainWindow(data::TDataEET &dataModule, const CommandLine::Batch &batch, InstanceManager *instances,
-              QWidget *parent = nullptr);
+    MainWindow(data::TDataEET &dataModule, InstanceManager *instances, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // The actions, by their names. Hidden ones are in no menu or toolbar
@@ -76,7 +75,6 @@ public:
     QAction *actSetPrinter = nullptr;
     QAction *actHelp = nullptr;
     QAction *actAbout = nullptr;
-    QAction *actOdeslatPrikazRadek = nullptr;
 
     // Menu entries of "Tisky" without an action of their own: the sales
     // overview printed and previewed.
@@ -93,12 +91,6 @@ public:
     QComboBox *ComboFirma = nullptr;
     SalesGrid *Grid = nullptr;
 
-    // The batch run: its files and the process exit code (0 unless the
-    // batch sets it).
-    QString BatchInput;
-    QString BatchOutput;
-    int ExitCode = 0;
-
     // The program's help page in the program folder.
     QString HelpFile;
 
@@ -106,10 +98,6 @@ public:
 
     // The sort box's entries: caption and the index tag each selects.
     static QList<QPair<QString, QString>> sortOrders();
-
-    // The work of actOdeslatPrikazRadek, the batch run itself. Throws on
-    // failure; the batch turns that into exit code -1.
-    virtual void OdeslatPrikazRadek();
 
     // A new sale, then sending and printing; editing the current sale.
     void newSaleSequence();
@@ -198,13 +186,12 @@ private:
     // The company to open at start: the current one, or when its folder is
     // missing the first in the company box (saying so), or "DATA" made
     // after asking when there is none. Throws core::Error when the
-    // cashier declines or a batch finds no company.
+    // cashier declines.
     QString startingCompany();
     // A VAT payer's company with other rates than those in force today is
     // asked, once a day, to take today's; Yes writes and reloads them.
     void offerTodaysVatRates();
     QWidget *boxOwner();
-    void runBatch();
     void restoreLayout();
     void saveLayout();
     void onSortChosen(int index);
@@ -216,7 +203,6 @@ private:
     void showReopenedCompany();
 
     data::TDataEET &m_data;
-    CommandLine::Batch m_batch;
     InstanceManager *m_instances;
     bool m_shown = false;
     std::unique_ptr<print::tLumoPrinterSettings> m_printer;

@@ -55,7 +55,6 @@ const ActionDef kActions[] = {
     {&MainWindow::actSetPrinter, "actSetPrinter", "Nastavení paragonové tiskárny", nullptr, {}, nullptr, false},
     {&MainWindow::actHelp, "actHelp", "Nápověda", nullptr, QKeySequence(Qt::Key_F1), "help-browser", false},
     {&MainWindow::actAbout, "actAbout", "O programu", nullptr, {}, "help-about", false},
-    {&MainWindow::actOdeslatPrikazRadek, "actOdeslatPrikazRadek", "", nullptr, {}, nullptr, true},
 };
 
 QAction *separator(QObject *parent, bool visible = true)

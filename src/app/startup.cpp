@@ -44,11 +44,6 @@ QString Startup::displayProblem(const QProcessEnvironment &environment)
                           "Spusťte program v grafickém prostředí.");
 }
 
-QString Startup::batchPlatform(const QProcessEnvironment &environment)
-{
-    return displayProblem(environment).isEmpty() ? QString() : QStringLiteral("offscreen");
-}
-
 QHash<QString, QString> Startup::czechLocaleEnvironment(const QProcessEnvironment &environment)
 {
     const QString czech = QStringLiteral("cs_CZ.UTF-8");

@@ -29,11 +29,6 @@ public:
     // WAYLAND_DISPLAY names a display.
     static QString displayProblem(const QProcessEnvironment &environment);
 
-    // The platform a batch runs on: "offscreen" where displayProblem()
-    // finds no display (a batch shows nothing anybody must see), else
-    // empty (the platform chosen stays).
-    static QString batchPlatform(const QProcessEnvironment &environment);
-
     // Locale variables to set before Qt starts, so that a system without
     // regional settings (the C or POSIX locale, or none) shows dates,
     // numbers and Qt's own dialogs in Czech. Qt reads LC_ALL, then the

@@ -3,10 +3,13 @@
 #include "core/czechtime.h"
 #include "core/error.h"
 #include "data/tdataeet.h"
+#include "eet/servicesettings.h"
+#include "eet/xmlsecinit.h"
 #include "settings/companysettings.h"
 #include "settings/userstore.h"
 
 #include <QRegularExpression>
+#include <QSslSocket>
 #include <QUuid>
 
 namespace kasolka::eet {
@@ -49,6 +52,17 @@ QString SendSale(data::TDataEET &data, const SendSaleOptions &options)
     if (!sending.prepare())
         return sending.result();
     return sending.send();
+}
+
+void PrepareSending()
+{
+    try {
+        ensureXmlSec();
+    } catch (const core::Error &) {
+        // The sending reports it.
+    }
+    QSslSocket::supportsSsl();
+    (void)ServiceSettings::load();
 }
 
 SaleSending::SaleSending(data::TDataEET &data, const SendSaleOptions &options)

@@ -51,6 +51,12 @@ inline constexpr QStringView kTestAnswerWarning = u"FIK byl získán z testovac�
 // keeps the windows painted meanwhile).
 QString SendSale(data::TDataEET &data, const SendSaleOptions &options);
 
+// Loads what the first sending of a process needs whatever the sale: the
+// TLS backend with the service's trust roots and the XML security library.
+// A caller with time to spare before sending (the batch's wait) calls it
+// then; the sending itself does the same when nobody did. Never throws.
+void PrepareSending();
+
 // SendSale in its two halves: prepare() does everything up to the request's
 // leaving (the write ahead included), send() sends it and writes the answer.
 // SendSale is prepare() and, when it returns true, send(); an object

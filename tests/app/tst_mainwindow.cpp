@@ -158,13 +158,10 @@ private slots:
     void reindexFromTheMenu();
     void backupAtExitOnceADay();
     void filteringTheList();
-    // Last: the batch quits the application's event loop.
-    void batchEndsWithTheWindowsExitCode_data();
-    void batchEndsWithTheWindowsExitCode();
 
 private:
     void seed(const QString &company, const QList<Sale> &sales);
-    std::unique_ptr<MainWindow> openWindow(const app::CommandLine::Batch &batch = {});
+    std::unique_ptr<MainWindow> openWindow();
     QString cisloAt(int row) const;
 
     std::unique_ptr<data::TDataEET> m_data;
@@ -236,9 +233,9 @@ void TstMainWindow::seed(const QString &company, const QList<Sale> &sales)
     m_data->CloseCompany();
 }
 
-std::unique_ptr<MainWindow> TstMainWindow::openWindow(const app::CommandLine::Batch &batch)
+std::unique_ptr<MainWindow> TstMainWindow::openWindow()
 {
-    auto window = std::make_unique<MainWindow>(*m_data, batch, nullptr);
+    auto window = std::make_unique<MainWindow>(*m_data, nullptr);
     m_window = window.get();
     QCoreApplication::processEvents(); // the list follows the table once its events are handled
     return window;
@@ -296,7 +293,6 @@ void TstMainWindow::actions_data()
     row("actSetPrinter", "Nastavení paragonové tiskárny", "", {}, false);
     row("actHelp", "Nápověda", "", Qt::Key_F1, false);
     row("actAbout", "O programu", "", {}, false);
-    row("actOdeslatPrikazRadek", "", "", {}, true);
 }
 
 void TstMainWindow::actions()
@@ -763,19 +759,6 @@ void TstMainWindow::layoutIsRemembered()
     QCOMPARE(next->size(), QSize(800, 600));
 }
 
-class ThrowingBatch : public MainWindow
-{
-public:
-    using MainWindow::MainWindow;
-    bool fail = false;
-    void OdeslatPrikazRadek() override
-    {
-        if (fail)
-            throw core::Error(QStringLiteral("Vstupní soubor nelze přečíst."));
-        ExitCode = 3;
-    }
-};
-
 // "Archivace dat" on a fresh install: the archive folder is made, the
 // cashier told where the data went, and the day of the backup kept.
 void TstMainWindow::backupFromTheMenu()
@@ -901,40 +884,6 @@ void TstMainWindow::backupAtExitOnceADay()
         QCOMPARE(QFile::exists(archive), exit == 0);
         QFile::remove(archive);
     }
-}
-
-void TstMainWindow::batchEndsWithTheWindowsExitCode_data()
-{
-    QTest::addColumn<QString>("batchRun");
-    QTest::addColumn<int>("exitCode");
-    QTest::newRow("batch sets the code") << "sets 3" << 3;
-    QTest::newRow("escaping error") << "throws" << -1;
-    QTest::newRow("batch not built yet") << "program's own" << -1;
-}
-
-void TstMainWindow::batchEndsWithTheWindowsExitCode()
-{
-    QFETCH(QString, batchRun);
-    QFETCH(int, exitCode);
-
-    app::CommandLine::Batch batch;
-    batch.run = true;
-    batch.input = QStringLiteral("vstup.txt");
-    batch.output = QStringLiteral("vystup.txt");
-    std::unique_ptr<MainWindow> window;
-    if (batchRun == QLatin1String("program's own")) {
-        window = std::make_unique<MainWindow>(*m_data, batch, nullptr);
-    } else {
-        auto throwing = std::make_unique<ThrowingBatch>(*m_data, batch, nullptr);
-        throwing->fail = batchRun == QLatin1String("throws");
-        window = std::move(throwing);
-    }
-    window->show();
-    QCoreApplication::exec(); // the batch quits it
-    QCOMPARE(window->ExitCode, exitCode);
-    QCOMPARE(window->BatchInput, batch.input);
-    QCOMPARE(window->BatchOutput, batch.output);
-    QCOMPARE(m_shown.size(), 0);
 }
 
 void TstMainWindow::missingCompanyFolderAtStart_data()

@@ -241,7 +241,7 @@ void TstSettingsDialog::cleanup()
 
 void TstSettingsDialog::openWindow()
 {
-    m_window = std::make_unique<MainWindow>(*m_data, app::CommandLine::Batch{}, nullptr);
+    m_window = std::make_unique<MainWindow>(*m_data, nullptr);
     QCoreApplication::processEvents();
     m_shown.clear();
 }

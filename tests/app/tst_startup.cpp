@@ -273,8 +273,6 @@ void TstStartup::displayProblem()
     QCOMPARE(!text.isEmpty(), problem);
     if (problem)
         QVERIFY(text.contains(QStringLiteral("grafické prostředí")));
-    // A batch runs where an interactive start could not: offscreen.
-    QCOMPARE(Startup::batchPlatform(env), problem ? QStringLiteral("offscreen") : QString());
 }
 
 void TstStartup::czechWithoutRegionalSettings_data()
