@@ -1,5 +1,5 @@
-// Posting a sale from the sale entry must run at least half as fast as the
-// same writes made straight through SQLite.
+// Posting a sale from the sale entry must run at least 0.7 times as fast as
+// the same writes made straight through SQLite.
 //
 //   bench_salepost [SALES] [ROUNDS]   (default 200 sales, 5 rounds)
 //   bench_salepost --trace            the statements of one sale, listed
@@ -24,7 +24,7 @@
 //   transaction with the item, the amounts summed per VAT class into the
 //   sale and the card's stock; last the VAT into the sale. No number store.
 // Prints each round's wall and processor time, the medians in sales per
-// second and the ratio program / SQLite (target >= 0.5); then per sale the
+// second and the ratio program / SQLite (target >= 0.7); then per sale the
 // processor time of each side, what a write of the settings store alone
 // costs (which a sale no longer makes), where the program's time goes, and the statements and the
 // commits (those that wrote) of one sale on each side.
@@ -677,7 +677,7 @@ int main(int argc, char *argv[])
         const double theirs = median(plain);
         std::printf("program (sale entry, 5 stock items, VAT, OK): %8.1f sales/s\n", ours);
         std::printf("plain SQLite, same rows and rules:            %8.1f sales/s\n", theirs);
-        std::printf("ratio program / SQLite: %.2f (target >= 0.5)\n", ours / theirs);
+        std::printf("ratio program / SQLite: %.2f (target >= 0.7)\n", ours / theirs);
         std::printf("per sale: program %.2f ms (processor %.2f), SQLite %.2f ms (processor %.2f), "
                     "the number store alone %.2f ms\n",
                     1000.0 / ours, median(programCpu), 1000.0 / theirs, median(plainCpu), median(numbers));

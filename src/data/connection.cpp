@@ -127,6 +127,10 @@ void Connection::disconnect()
     const QList<Prepared *> held = m_statements.values();
     for (Prepared *p : held)
         p->finalize();
+    // The count goes on past every earlier connection's: a row known under
+    // one is never taken as known under the next.
+    if (m_sqlite)
+        m_changeBase += sqlite3_total_changes64(m_sqlite) + 1;
     m_sqlite = nullptr;
     if (m_db.isValid()) {
         while (m_depth > 0)
@@ -202,9 +206,10 @@ std::shared_ptr<Connection::Prepared> Connection::acquire(const QString &sql)
 
 void Connection::begin()
 {
-    if (m_depth == 0)
+    if (m_depth == 0) {
         CachedQuery statement(*this, m_dialect->beginStatement());
-    else
+        m_changesAtBegin = changeCount();
+    } else
         exec(QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
     ++m_depth;
 }
@@ -219,9 +224,15 @@ void Connection::commit()
     --m_depth;
     if (m_depth == 0) {
         m_undo.clear();
+        QList<Undo> work;
+        work.swap(m_afterCommit);
+        for (const Undo &w : std::as_const(work))
+            w.work();
     } else {
         // A released level's work now belongs to the level around it.
         for (Undo &u : m_undo)
+            u.depth = std::min(u.depth, m_depth);
+        for (Undo &u : m_afterCommit)
             u.depth = std::min(u.depth, m_depth);
     }
 }
@@ -237,6 +248,7 @@ void Connection::rollback()
         q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT sp%1").arg(m_depth));
         q.exec(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(m_depth));
     }
+    m_afterCommit.removeIf([this](const Undo &w) { return w.depth > m_depth; });
     // Newest first, so a row changed twice ends as it was before both.
     while (!m_undo.isEmpty() && m_undo.constLast().depth > m_depth) {
         const std::function<void()> work = m_undo.takeLast().work;
@@ -251,6 +263,19 @@ void Connection::onRollback(std::function<void()> undo)
 {
     if (m_depth > 0)
         m_undo.append({m_depth, std::move(undo)});
+}
+
+void Connection::onCommit(std::function<void()> work)
+{
+    if (m_depth > 0)
+        m_afterCommit.append({m_depth, std::move(work)});
+    else
+        work();
+}
+
+qint64 Connection::changeCount() const
+{
+    return m_sqlite ? m_changeBase + qint64(sqlite3_total_changes64(m_sqlite)) : -1;
 }
 
 void Connection::run(Prepared &p, const QVariantList &values)

@@ -64,6 +64,22 @@ public:
     // transaction it is not kept. Errors it throws are swallowed: the
     // database is as it was either way.
     void onRollback(std::function<void()> undo);
+    // Work to do once the change now under way is committed: runs right
+    // after the commit of the outermost level, oldest first; a rollback of
+    // the level it was registered in drops it. Outside a transaction it
+    // runs at once. It must not throw.
+    void onCommit(std::function<void()> work);
+
+    // How many rows this connection has inserted, changed or deleted since
+    // it connected, the work of triggers and of rolled-back changes
+    // included; -1 where the engine does not tell. A row known as stored
+    // while the count stood at n is still stored so while it stands at n,
+    // as far as this connection can see (another process's commits are
+    // not counted).
+    qint64 changeCount() const;
+    // changeCount() as it stood when the outermost transaction under way
+    // began; -1 outside a transaction.
+    qint64 changeCountAtBegin() const { return m_depth > 0 ? m_changesAtBegin : -1; }
 
 private:
     friend class CachedQuery;
@@ -113,12 +129,15 @@ private:
     std::unique_ptr<SqlDialect> m_dialect;
     sqlite3 *m_sqlite = nullptr; // the handle of m_db when it is SQLite
     int m_depth = 0;
+    qint64 m_changeBase = 0; // changes of the connections before this one, each and one more
+    qint64 m_changesAtBegin = -1;
     struct Undo
     {
         int depth; // the transaction level it belongs to
         std::function<void()> work;
     };
     QList<Undo> m_undo;
+    QList<Undo> m_afterCommit;
     QHash<QString, std::shared_ptr<Prepared>> m_prepared;
     // Every SQLite statement alive, kept or held, so that disconnect()
     // finalizes them before the handle closes.

@@ -51,6 +51,9 @@ EanLookup FindByEAN(TDataEET &dm, const QString &code)
 
 double StockOnCard(TDataEET &dm, int idSkladEET)
 {
+    double known = 0;
+    if (dm.KnownStock(idSkladEET, known))
+        return known;
     data::Query &q = dm.Query;
     QueryCloser closer(q);
     q.setSql(QStringLiteral("select NaSkl from SkladEET where IdSkladEET = ?"), {idSkladEET});

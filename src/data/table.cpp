@@ -732,6 +732,19 @@ void Table::append()
 
 void Table::edit()
 {
+    beginEdit(!knownStored());
+}
+
+void Table::editKnownAt(qint64 changes)
+{
+    const QVariant current = key();
+    const bool known = m_keepsKnown && changes >= 0 && m_known.changes == changes && !isNullValue(current)
+        && !isNullValue(m_known.key) && current.toLongLong() == m_known.key.toLongLong();
+    beginEdit(!known && !knownStored());
+}
+
+void Table::beginEdit(bool reread)
+{
     requireOpen();
     if (isEditing())
         return;
@@ -739,9 +752,19 @@ void Table::edit()
         throw core::Error(QStringLiteral("%1 je prázdný, není co opravit.").arg(schema::listName(m_def.name)));
     if (events.beforeEdit)
         events.beforeEdit(*this);
-    // Edit what is stored now, not what was read when the row was reached.
-    if (!fetchByKey(key(), false))
-        throw core::Error(QStringLiteral("Záznam byl mezitím smazán."));
+    // Edit what is stored now, not what was read when the row was reached:
+    // read again unless this connection has written nothing since it last
+    // stored or read the row.
+    if (!reread) {
+        if (m_row.values != m_known.values) {
+            m_row.values = m_known.values;
+            calculate();
+        }
+    } else {
+        if (!fetchByKey(key(), false))
+            throw core::Error(QStringLiteral("Záznam byl mezitím smazán."));
+        rememberStored();
+    }
     m_saved = m_row.values;
     m_savedHasRow = true;
     setState(DatasetState::Edit);
@@ -767,30 +790,23 @@ void Table::post()
     const DatasetState oldState = m_state;
     const QVector<QVariant> buffer = m_row.values;
     const SqlDialect &dialect = m_connection.dialect();
-    const QString table = dialect.quote(m_def.name);
-    const QString keyName = dialect.quote(m_def.keyColumn().name);
+    const PostStatements &statements = postStatements();
+    // Only a change of its own tells what is stored once it commits.
+    const bool outermost = m_connection.transactionDepth() == 0;
     try {
         Transaction transaction(m_connection);
         if (events.beforePost)
             events.beforePost(*this);
 
-        QStringList names;
         QVariantList values;
-        for (int i = 1; i < m_def.columns.size(); ++i) {
-            names << dialect.quote(m_def.columns[i].name);
+        values.reserve(m_def.columns.size());
+        for (int i = 1; i < m_def.columns.size(); ++i)
             values << dialect.toSql(m_def.columns[i].type, m_row.values[i]);
-        }
         // The row as stored comes back from the write itself (RETURNING),
         // or from the read that found nothing to write.
         std::optional<Row> stored;
         if (oldState == DatasetState::Insert) {
-            QStringList marks;
-            marks.fill(QStringLiteral("?"), names.size());
-            CachedQuery q(m_connection,
-                          QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-                              .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
-                                   selectList()),
-                          values);
+            CachedQuery q(m_connection, statements.insert, values);
             if (!q.next())
                 throw core::Error(QStringLiteral("Databáze nevrátila klíč nového záznamu."));
             stored = readRow(q);
@@ -798,26 +814,27 @@ void Table::post()
             const QVariant oldKey = key();
             // A row stored just as it stands is not written again: the
             // commit then has nothing to flush to the disk. The rules
-            // still run.
-            CachedQuery current(m_connection,
-                                QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(selectList(), table, keyName),
-                                {oldKey});
-            if (!current.next())
-                throw core::Error(QStringLiteral("Záznam byl mezitím smazán."));
-            bool same = true;
-            for (int i = 1; same && i < m_def.columns.size(); ++i)
-                same = sameStoredValue(values[i - 1], current.value(i));
-            if (same) {
-                stored = readRow(current);
-            } else {
-                QStringList assignments;
-                for (const QString &n : names)
-                    assignments << n + QStringLiteral(" = ?");
+            // still run. A row that differs from the one this connection
+            // knows as stored is written without reading it first (the
+            // write finds it deleted as well as the read would).
+            bool differs = false;
+            if (knownStored()) {
+                for (int i = 1; !differs && i < m_def.columns.size(); ++i)
+                    differs = !sameStoredValue(values[i - 1], dialect.toSql(m_def.columns[i].type, m_known.values[i]));
+            }
+            if (!differs) {
+                CachedQuery current(m_connection, statements.byKey, {oldKey});
+                if (!current.next())
+                    throw core::Error(QStringLiteral("Záznam byl mezitím smazán."));
+                bool same = true;
+                for (int i = 1; same && i < m_def.columns.size(); ++i)
+                    same = sameStoredValue(values[i - 1], current.value(i));
+                if (same)
+                    stored = readRow(current);
+            }
+            if (!stored) {
                 values << oldKey;
-                CachedQuery q(m_connection,
-                              QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? RETURNING %4")
-                                  .arg(table, assignments.join(QStringLiteral(", ")), keyName, selectList()),
-                              values);
+                CachedQuery q(m_connection, statements.update, values);
                 if (!q.next())
                     throw core::Error(QStringLiteral("Záznam byl mezitím smazán."));
                 stored = readRow(q);
@@ -831,6 +848,8 @@ void Table::post()
         if (events.afterPost)
             events.afterPost(*this);
         transaction.commit();
+        if (outermost)
+            rememberStored();
     } catch (...) {
         m_state = oldState;
         m_row.values = buffer;
@@ -871,6 +890,16 @@ bool Table::endEditAsStored()
     if (m_state != DatasetState::Edit)
         return false;
     const SqlDialect &dialect = m_connection.dialect();
+    if (knownStored()) {
+        for (int i = 1; i < m_def.columns.size(); ++i) {
+            const ColumnType type = m_def.columns[i].type;
+            if (!sameStoredValue(dialect.toSql(type, m_row.values[i]), dialect.toSql(type, m_known.values[i])))
+                return false;
+        }
+        setState(DatasetState::Browse);
+        emit dataChanged();
+        return true;
+    }
     CachedQuery stored(m_connection,
                        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
                            .arg(selectList(), dialect.quote(m_def.name), dialect.quote(m_def.keyColumn().name)),
@@ -883,9 +912,56 @@ bool Table::endEditAsStored()
     }
     m_row = readRow(stored);
     m_hasRow = true;
+    rememberStored();
     setState(DatasetState::Browse);
     emit dataChanged();
     return true;
+}
+
+void Table::markStored()
+{
+    if (!m_keepsKnown || (!m_hasRow && m_state != DatasetState::Edit))
+        return;
+    m_connection.onCommit([this, key = key(), values = m_row.values] {
+        m_known = {key, m_connection.changeCount(), values};
+    });
+}
+
+bool Table::knownStored() const
+{
+    const QVariant current = key();
+    return m_keepsKnown && m_known.changes >= 0 && !isNullValue(current) && !isNullValue(m_known.key)
+        && m_known.changes == m_connection.changeCount() && current.toLongLong() == m_known.key.toLongLong();
+}
+
+void Table::rememberStored()
+{
+    if (m_keepsKnown)
+        m_known = {key(), m_connection.changeCount(), m_row.values};
+}
+
+const Table::PostStatements &Table::postStatements() const
+{
+    if (m_postStatements.insert.isEmpty()) {
+        const SqlDialect &dialect = m_connection.dialect();
+        const QString table = dialect.quote(m_def.name);
+        const QString keyName = dialect.quote(m_def.keyColumn().name);
+        QStringList names;
+        QStringList marks;
+        QStringList assignments;
+        for (int i = 1; i < m_def.columns.size(); ++i) {
+            names << dialect.quote(m_def.columns[i].name);
+            marks << QStringLiteral("?");
+            assignments << names.last() + QStringLiteral(" = ?");
+        }
+        m_postStatements.insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                                      .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
+                                           selectList());
+        m_postStatements.update = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? RETURNING %4")
+                                      .arg(table, assignments.join(QStringLiteral(", ")), keyName, selectList());
+        m_postStatements.byKey = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(selectList(), table, keyName);
+    }
+    return m_postStatements;
 }
 
 void Table::cancel()

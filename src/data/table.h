@@ -175,6 +175,11 @@ public:
 
     void append();
     void edit();
+    // edit() of a row this connection knew as stored while its change count
+    // stood at `changes` (Connection::changeCount) and that the caller
+    // knows nothing has written since, though the count moved: the row is
+    // taken as known instead of read. Otherwise edit() as above.
+    void editKnownAt(qint64 changes);
     void post();
     void cancel();
     void remove();
@@ -196,6 +201,20 @@ public:
     // without a transaction and without the post's rules. Returns false
     // and does nothing otherwise, or when not in edit state.
     bool endEditAsStored();
+
+    // The row being edited (or the current row) is stored exactly as it
+    // stands: a rule's own statement wrote it, in the change now under way.
+    // From that change's commit on, edit(), endEditAsStored() and post()
+    // take it as the stored row without reading it again, until this
+    // connection writes anything more. The rest of the change must not
+    // write the row again.
+    void markStored();
+    // Off by default: edit() always reads the row again. For tables whose
+    // rows one till alone writes while it works on them (a sale being
+    // entered and its items), so that a row it has just stored or read is
+    // not read again; a shared row (a stock card other tills sell from) must
+    // be read again, or a stale value would be written back over theirs.
+    void setKeepsKnownRows(bool on) { m_keepsKnown = on; }
 
     // Posts a pending edit or insert, so the table can move.
     void checkBrowseMode();
@@ -253,9 +272,33 @@ private:
     void onMasterChanged();
     int storedIndex(const QString &column) const;
 
+    // The stored row with this key as this connection last wrote or read
+    // it, while its change count stood at `changes`: what edit() and post()
+    // would read again, so long as the count has not moved.
+    struct KnownStored
+    {
+        QVariant key;
+        qint64 changes = -1;
+        QVector<QVariant> values;
+    };
+    bool knownStored() const;
+    void beginEdit(bool reread);
+    void rememberStored();
+    // The statements of post(), made once: the columns never change.
+    struct PostStatements
+    {
+        QString insert;
+        QString update;
+        QString byKey;
+    };
+    const PostStatements &postStatements() const;
+
     Connection &m_connection;
     TableDef m_def;
     mutable QString m_selectList; // the stored columns, quoted; made at the first use
+    mutable PostStatements m_postStatements;
+    KnownStored m_known;
+    bool m_keepsKnown = false;
     DatasetState m_state = DatasetState::Inactive;
 
     QString m_tag;

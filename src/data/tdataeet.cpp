@@ -46,6 +46,10 @@ TDataEET::TDataEET(QObject *parent)
     TableSkladEET = addTable(schema::skladEET(), QStringLiteral("SkladEET"), &SourceSkladEET);
     TablePrijemEET = addTable(schema::prijemEET(), QStringLiteral("PrijemEET"), &SourcePrijemEET);
 
+    // The sale being entered and its items are this till's alone while it
+    // works on them: a row it has just stored is not read again.
+    TableEET->setKeepsKnownRows(true);
+    TablePolEET->setKeepsKnownRows(true);
     // The items always show the current sale only.
     TablePolEET->setMasterSource(TableEET, QStringLiteral("IdPokladnaEET"), QStringLiteral("IdPokladnaEET"));
     installCalculatedColumns();
@@ -531,41 +535,60 @@ void TDataEET::installStockRules()
     TablePrijemEET->events.afterDelete = [this](Table &) { AdjustStock(true); };
 }
 
+namespace {
+
+// The sale's amount columns, one for each class column, then "Celkem".
+const QStringList &totalColumns()
+{
+    static const QStringList columns = [] {
+        QStringList c;
+        for (const VatClass &v : vatClasses()) {
+            if (!v.column.isEmpty() && !c.contains(v.column))
+                c << v.column;
+        }
+        c << QStringLiteral("Celkem");
+        return c;
+    }();
+    return columns;
+}
+
+} // namespace
+
 void TDataEET::RecalcSaleTotals()
 {
     Table &sale = *TableEET;
     if (!sale.asString(QStringLiteral("BKP")).isEmpty())
         return;
 
-    QHash<QString, core::Money> amounts;
-    for (const VatClass &c : vatClasses()) {
-        if (!c.column.isEmpty())
-            amounts.insert(c.column, core::Money());
-    }
-    core::Money total;
-    {
+    const QStringList &columns = totalColumns();
+    const int depth = ConnectionEET.transactionDepth();
+    QVariantList values;
+    const QVariant key = sale.key();
+    const bool stored = key.isValid() && !key.isNull();
+    if (stored && depth == 0 && m_knownTotals.changes >= 0 && m_knownTotals.changes == ConnectionEET.changeCount()
+        && m_knownTotals.sale == key.toLongLong()) {
+        // Summed in the last change, which this connection has written
+        // nothing after: the items are as they were summed.
+        values = m_knownTotals.values;
+    } else {
+        QVector<core::Money> amounts(columns.size());
+        core::Money total;
         data::Query &q = Query;
         QueryCloser closer(q);
         q.setSql(QStringLiteral("select Typ, sum(Cena) as Cena from PolPokladnaEET where IdPokladnaEET = ? group by Typ"),
-                 {sale.key()});
+                 {key});
         for (q.open(); !q.eof(); q.next()) {
             const core::Money sum = core::Money::fromDouble(q.value(1).toDouble());
-            const QString column = vatColumn(q.value(0).toString());
-            if (!column.isEmpty())
+            const qsizetype column = columns.indexOf(vatColumn(q.value(0).toString()));
+            if (column >= 0 && column < columns.size() - 1)
                 amounts[column] += sum;
             total += sum;
         }
+        checkSaleTotal(total);
+        amounts.last() = total;
+        for (const core::Money &a : std::as_const(amounts))
+            values << a.toDouble();
     }
-    checkSaleTotal(total);
-
-    QStringList columns;
-    QVariantList values;
-    for (auto it = amounts.cbegin(); it != amounts.cend(); ++it) {
-        columns << it.key();
-        values << it.value().toDouble();
-    }
-    columns << QStringLiteral("Celkem");
-    values << total.toDouble();
     const auto sameAmounts = [&](auto storedValue) {
         for (int i = 0; i < columns.size(); ++i) {
             const QVariant v = storedValue(i);
@@ -579,33 +602,50 @@ void TDataEET::RecalcSaleTotals()
     ConnectionEET.onRollback([&sale, before = sale.snapshot()] { sale.restore(before); });
     // A sale not yet being edited is read as stored by edit().
     const bool readNow = !sale.isEditing();
-    if (readNow)
+    if (readNow && depth == 1) {
+        // The change of an item has written nothing but the item and its
+        // card so far: the sale stored when it began is stored still.
+        sale.editKnownAt(ConnectionEET.changeCountAtBegin());
+    } else if (readNow) {
         sale.edit();
+    }
     const bool wereStored = readNow && sameAmounts([&](int i) { return sale.value(columns[i]); });
     for (int i = 0; i < columns.size(); ++i)
         sale.setValue(columns[i], values[i]);
     // Inside a post or delete: store the new amounts with the change,
     // unless the stored sale has them already (an item posted unchanged).
-    if (ConnectionEET.transactionDepth() > 0 && sale.key().isValid() && !sale.key().isNull()) {
-        if (wereStored)
-            return;
-        data::Query &q = Query;
-        QueryCloser closer(q);
-        if (!readNow) {
-            q.setSql(QStringLiteral("select %1 from PokladnaEET where IdPokladnaEET = ?").arg(columns.join(QStringLiteral(", "))),
-                     {sale.key()});
-            q.open();
-            if (!q.eof() && sameAmounts([&](int i) { return q.value(i); }))
-                return;
-        }
-        QStringList assignments;
-        for (const QString &c : std::as_const(columns))
-            assignments << c + QStringLiteral(" = ?");
-        values << sale.key();
-        q.setSql(QStringLiteral("update PokladnaEET set %1 where IdPokladnaEET = ?").arg(assignments.join(QStringLiteral(", "))),
-                 values);
-        q.execSql();
+    if (depth == 0 || !stored)
+        return;
+    if (depth == 1) {
+        // What the change stores, known once it commits: the next edit of
+        // an item and the sale's own post need not read them again.
+        ConnectionEET.onCommit([this, sale = key.toLongLong(), values] {
+            m_knownTotals = {sale, ConnectionEET.changeCount(), values};
+        });
+        if (readNow)
+            sale.markStored(); // read as stored, then given the amounts the update below stores
     }
+    if (wereStored)
+        return;
+    data::Query &q = Query;
+    QueryCloser closer(q);
+    if (!readNow) {
+        static const QString read = QStringLiteral("select %1 from PokladnaEET where IdPokladnaEET = ?")
+                                        .arg(totalColumns().join(QStringLiteral(", ")));
+        q.setSql(read, {key});
+        q.open();
+        if (!q.eof() && sameAmounts([&](int i) { return q.value(i); }))
+            return;
+    }
+    static const QString update = [] {
+        QStringList assignments;
+        for (const QString &c : totalColumns())
+            assignments << c + QStringLiteral(" = ?");
+        return QStringLiteral("update PokladnaEET set %1 where IdPokladnaEET = ?").arg(assignments.join(QStringLiteral(", ")));
+    }();
+    values << key;
+    q.setSql(update, values);
+    q.execSql();
 }
 
 void TDataEET::AdjustStock(bool deleted, double newQuantity)
@@ -623,13 +663,29 @@ void TDataEET::AdjustStock(bool deleted, double newQuantity)
             // becomes the 0 it stands for.
             q.setSql(QStringLiteral("update SkladEET set NaSkl = 0 where IdSkladEET = ? and NaSkl is null"),
                      {RememberedCard});
+            q.execSql();
         } else {
-            q.setSql(QStringLiteral("update SkladEET set NaSkl = coalesce(NaSkl, 0) + ? where IdSkladEET = ?"),
+            q.setSql(QStringLiteral("update SkladEET set NaSkl = coalesce(NaSkl, 0) + ? where IdSkladEET = ? "
+                                    "returning NaSkl"),
                      {change, RememberedCard});
+            q.open();
+            if (!q.eof() && ConnectionEET.transactionDepth() == 1) {
+                ConnectionEET.onCommit([this, card = RememberedCard, onCard = q.value(0).toDouble()] {
+                    m_knownStock = {card, ConnectionEET.changeCount(), onCard};
+                });
+            }
         }
-        q.execSql();
     }
     cardWritten(RememberedCard);
+}
+
+bool TDataEET::KnownStock(int card, double &onCard) const
+{
+    if (card <= 0 || m_knownStock.card != card || m_knownStock.changes < 0
+        || m_knownStock.changes != ConnectionEET.changeCount())
+        return false;
+    onCard = m_knownStock.onCard;
+    return true;
 }
 
 void TDataEET::cardWritten(int card)

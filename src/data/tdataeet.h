@@ -94,6 +94,11 @@ public:
     // RememberedQuantity. One atomic change of the stored quantity.
     void AdjustStock(bool deleted, double newQuantity = 0);
 
+    // The card's quantity as the last change of its stock stored it, when
+    // this connection has written nothing since: the stock check after a
+    // pick needs no read. False when not known.
+    bool KnownStock(int card, double &onCard) const;
+
     // Loads the settings of the company in `companyFolder` into Settings,
     // filling its registry key first when it was never filled.
     void LoadCompanySettings(const QString &companyFolder);
@@ -176,6 +181,23 @@ private:
     Table *addTable(const TableDef &def, const QString &word, DataSource **source);
 
     QString m_offeredNumber; // the number a new sale was given when started
+    // What the last committed change of a sale's items stored as its
+    // amounts, and of a card's stock, while the connection's change count
+    // stood at `changes` (-1: nothing known).
+    struct KnownTotals
+    {
+        qint64 sale = 0;
+        qint64 changes = -1;
+        QVariantList values; // the amount columns, then Celkem
+    };
+    KnownTotals m_knownTotals;
+    struct KnownCardStock
+    {
+        int card = 0;
+        qint64 changes = -1;
+        double onCard = 0;
+    };
+    KnownCardStock m_knownStock;
     bool m_numbered = false; // the open company's sequence is joined
     QString m_sequenceCompany; // its settings key's name
     int m_sequenceNext = 0;    // its next number, kept at the closing

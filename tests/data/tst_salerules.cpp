@@ -1,4 +1,5 @@
 #include "core/error.h"
+#include "data/stocklookup.h"
 #include "data/tdataeet.h"
 #include "settings/companysettings.h"
 #include "settings/tlumoinifile.h"
@@ -48,6 +49,7 @@ private slots:
     void totalsByClassLetter();
     void totalsAreStoredWithTheItem();
     void itemAndSalePostedUnchangedWriteNothing();
+    void totalsAndStockFollowWritesPastTheRules();
     void saleWithBkpKeepsItsAmounts();
     void deletingASaleReturnsItsStock();
     void emptyStockBecomesZero();
@@ -442,6 +444,33 @@ void TstSaleRules::itemAndSalePostedUnchangedWriteNothing()
     stored = watch.observer.exec(QStringLiteral("select Celkem from PokladnaEET where IdPokladnaEET = ?"), {sale->key()});
     QVERIFY(stored.next());
     QCOMPARE(units(stored.value(0).toDouble()), units(30));
+}
+
+// What the rules stored last is not read again while nothing was written
+// since; a statement past the rules is followed all the same.
+void TstSaleRules::totalsAndStockFollowWritesPastTheRules()
+{
+    const int card = addCard(10);
+    addSale();
+    addItem(2, 20, QStringLiteral("A Základní sazba"), card);
+    Table *sale = m_data->TableEET;
+    Table *item = m_data->TablePolEET;
+    QCOMPARE(data::StockOnCard(*m_data, card), 8.0);
+    item->edit();
+    QCOMPARE(sale->asMoney(QStringLiteral("Celkem")), units(20));
+    item->cancel();
+
+    m_data->ConnectionEET.exec(QStringLiteral("update PolPokladnaEET set Cena = 70"));
+    m_data->ConnectionEET.exec(QStringLiteral("update SkladEET set NaSkl = 3 where IdSkladEET = ?"), {card});
+    QCOMPARE(data::StockOnCard(*m_data, card), 3.0);
+    item->edit();
+    QCOMPARE(sale->asMoney(QStringLiteral("Celkem")), units(70));
+    QCOMPARE(sale->asMoney(QStringLiteral("Zaklad1")), units(70));
+    item->setValue(QStringLiteral("Mnozstvi"), 3.0);
+    item->post();
+    QCOMPARE(data::StockOnCard(*m_data, card), 2.0);
+    QVERIFY(sale->endEditAsStored());
+    QCOMPARE(sale->asMoney(QStringLiteral("Celkem")), units(70));
 }
 
 void TstSaleRules::saleWithBkpKeepsItsAmounts()

@@ -94,6 +94,8 @@ private slots:
     void editStoredMeanwhileEndsWithoutRules();
     void sameStatementTextWhileOneIsRead();
     void keptStatementsFollowTheConnection();
+    void keptRowIsReadAgainAfterAWrite_data();
+    void keptRowIsReadAgainAfterAWrite();
 
 private:
     void add(const QVariant &cislo, const QVariant &skupina = QVariant(), const QDateTime &datum = {});
@@ -651,5 +653,61 @@ void TstTable::keptStatementsFollowTheConnection()
     m_conn->disconnect();
 }
 
+// A table that keeps the rows it stored edits them without reading them
+// again, but only while its connection has written nothing since: a
+// statement past the table, a rolled-back change or another connection
+// of the same object makes it read the row again.
+void TstTable::keptRowIsReadAgainAfterAWrite_data()
+{
+    QTest::addColumn<QString>("between"); // what happens after the post
+    QTest::addColumn<double>("seen");     // Cena as the next edit() sees it
+
+    QTest::newRow("nothing") << QString() << 12.5;
+    QTest::newRow("a statement of the connection") << QStringLiteral("update") << 30.0;
+    QTest::newRow("a change rolled back") << QStringLiteral("rollback") << 12.5;
+    QTest::newRow("connected again, then written") << QStringLiteral("reconnect") << 30.0;
+}
+
+void TstTable::keptRowIsReadAgainAfterAWrite()
+{
+    QFETCH(QString, between);
+    QFETCH(double, seen);
+    m_table->setKeepsKnownRows(true);
+    add(QStringLiteral("1"));
+    m_table->edit();
+    m_table->setValue(QStringLiteral("Cena"), 12.5);
+    m_table->post();
+
+    const QString update = QStringLiteral("UPDATE \"Kus\" SET \"Cena\" = 30");
+    if (between == QLatin1String("update")) {
+        m_conn->exec(update);
+    } else if (between == QLatin1String("rollback")) {
+        m_conn->begin();
+        m_conn->exec(update);
+        m_conn->rollback();
+    } else if (between == QLatin1String("reconnect")) {
+        // The new connection's count starts again: what it writes must not
+        // pass for the earlier connection's state.
+        m_table->close();
+        m_conn->connectTo(m_dir->path());
+        m_table->open();
+        QVERIFY(m_table->locate(QStringLiteral("Cislo"), QStringLiteral("1")));
+        m_conn->exec(update);
+    }
+    m_table->edit();
+    QCOMPARE(m_table->asFloat(QStringLiteral("Cena")), seen);
+    // Ending the edit unchanged holds only against the stored row.
+    QVERIFY(m_table->endEditAsStored());
+    m_table->edit();
+    m_table->setValue(QStringLiteral("Cena"), 40.0);
+    m_conn->exec(update);
+    QVERIFY(!m_table->endEditAsStored());
+    m_table->post();
+    QSqlQuery stored = m_conn->exec(QStringLiteral("SELECT \"Cena\" FROM \"Kus\""));
+    QVERIFY(stored.next());
+    QCOMPARE(stored.value(0).toDouble(), 40.0);
+}
+
 QTEST_GUILESS_MAIN(TstTable)
+
 #include "tst_table.moc"
