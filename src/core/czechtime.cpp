@@ -34,7 +34,13 @@ QDateTime pragueWallTime(const QDateTime &instant)
     if (!instant.isValid())
         return {};
     const QDateTime there = instant.toOffsetFromUtc(pragueOffset(instant));
-    return QDateTime(there.date(), there.time());
+    const QDateTime wall(there.date(), there.time());
+    // The system's own zone may skip this hour (a till whose system is set
+    // to another zone): Prague's reading is then kept in a time of no
+    // summer time, so that it is neither lost nor moved an hour on.
+    if (!wall.isValid() || wall.date() != there.date() || wall.time() != there.time())
+        return QDateTime(there.date(), there.time(), Qt::UTC);
+    return wall;
 }
 
 QDateTime pragueNow()

@@ -13,7 +13,9 @@ namespace kasolka::core {
 
 // Prague's offset from UTC at an instant, in seconds.
 int pragueOffset(const QDateTime &instant);
-// The Prague wall clock at an instant, as a time without a zone to store.
+// The Prague wall clock at an instant, as a time without a zone to store:
+// a local time, or a UTC time of the same reading where the system's zone
+// skips that hour. Only its date() and time() are meant.
 QDateTime pragueWallTime(const QDateTime &instant);
 // The Prague wall clock now.
 QDateTime pragueNow();
