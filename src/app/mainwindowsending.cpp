@@ -4,6 +4,7 @@
 
 #include "data/tablemodel.h"
 #include "data/tdataeet.h"
+#include "eet/bulksending.h"
 #include "eet/sendsale.h"
 #include "salesgrid.h"
 #include "widgets/messageboxes.h"
@@ -79,14 +80,13 @@ void MainWindow::sendMarkedSales()
         progress.setAutoClose(false);
         progress.setAutoReset(false);
         progress.setWindowModality(Qt::WindowModal);
-        for (qsizetype i = 0; i < keys.size() && !progress.wasCanceled(); ++i) {
-            progress.setLabelText(QStringLiteral("Odesílám %1 z %2").arg(i + 1).arg(keys.size()));
-            progress.setValue(int(i));
-            // A sale deleted meanwhile by another till is passed over.
-            if (!m_data.TableEET->gotoKey(keys[i]))
-                continue;
-            eet::SendSale(m_data, interactiveSending(this, false, true));
-        }
+        eet::BulkSending bulk(m_data, keys, interactiveSending(this, false, true));
+        connect(&progress, &QProgressDialog::canceled, &progress, [&bulk] { bulk.stop(); });
+        bulk.onSale = [&progress](qsizetype number, qsizetype count) {
+            progress.setLabelText(QStringLiteral("Odesílám %1 z %2").arg(number).arg(count));
+            progress.setValue(int(number - 1));
+        };
+        bulk.run();
         progress.setValue(int(keys.size()));
     }
     widgets::MessageBoxes::message(this, QStringLiteral("Odesílání skončilo."));

@@ -21,5 +21,5 @@ kasolka_library(kasolka_eet
 # Sending a sale of the company's tables (SendSale): the client and the data
 # module together.
 kasolka_library(kasolka_eetsend
-  SOURCES sendsale.h sendsale.cpp
+  SOURCES sendsale.h sendsale.cpp bulksending.h bulksending.cpp
   LIBS kasolka_eet kasolka_data kasolka_settings kasolka_core)

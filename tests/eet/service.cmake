@@ -27,4 +27,7 @@ if(TARGET kasolka_eetservice AND TARGET kasolka_eetsend)
   kasolka_test(tst_eet_sendsale SOURCES tst_sendsale.cpp eetservice.h ../data/companyfixture.h
     LIBS kasolka_eetsend kasolka_eet)
   add_dependencies(tst_eet_sendsale kasolka-eet-service)
+  kasolka_test(tst_eet_bulksending SOURCES tst_bulksending.cpp eetservice.h ../data/companyfixture.h
+    LIBS kasolka_eetsend kasolka_eet)
+  add_dependencies(tst_eet_bulksending kasolka-eet-service)
 endif()
