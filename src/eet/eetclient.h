@@ -121,6 +121,8 @@ public:
     // Reads the taxpayer's PKCS#12 file. Returns false and keeps the Czech
     // reason in certificateError() when it cannot be read (file, password,
     // no private key); building a request then ends in E_FAIL with it.
+    // A file of the user's own that group or others may read is made the
+    // owner's alone first (it holds the private key).
     virtual bool SetCertificate(const QString &fileName, const QString &password) = 0;
     virtual QString certificateError() const = 0;
     // The end of the loaded certificate's validity (null when none is

@@ -10,7 +10,28 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace kasolka::eet {
+
+namespace {
+
+// The certificate file holds the taxpayer's private key: a file of the
+// user's own that group or others may use is made the owner's alone (its
+// owner's bits kept, 0644 becoming 0600) before it is read. Another user's
+// file is left as it is; a file that cannot be changed is read as it is.
+void keepToOwner(const QString &fileName)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return;
+    if ((st.st_mode & 077) != 0)
+        ::chmod(path.constData(), st.st_mode & 0700);
+}
+
+} // namespace
 
 std::unique_ptr<EetClient> createEetClient()
 {
@@ -27,6 +48,8 @@ V3Client::V3Client(ServiceSettings settings)
 bool V3Client::SetCertificate(const QString &fileName, const QString &password)
 {
     m_credentials = Credentials();
+    if (!fileName.isEmpty())
+        keepToOwner(fileName);
     QFile file(fileName);
     if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly)) {
         m_certificateError = QStringLiteral("Soubor certifikátu „%1“ nelze otevřít.").arg(fileName);

@@ -114,11 +114,15 @@ public:
 
     // A taxpayer's certificate for `dic` issued by the service's CA, as a
     // PKCS#12 file in the temporary folder; its path, empty on failure.
-    QString issueTaxpayer(const QString &dic, const QString &password)
+    // Valid for a year, or for `validDays` days from now when above 0.
+    QString issueTaxpayer(const QString &dic, const QString &password, int validDays = 0)
     {
         const QString file = m_dir->filePath(dic + QStringLiteral("-%1.p12").arg(++m_issued));
-        if (!runTool({QStringLiteral("--issue-taxpayer"), dic, QStringLiteral("--password"), password,
-                      QStringLiteral("--out"), file}))
+        QStringList arguments{QStringLiteral("--issue-taxpayer"), dic, QStringLiteral("--password"), password,
+                              QStringLiteral("--out"), file};
+        if (validDays > 0)
+            arguments << QStringLiteral("--valid-days") << QString::number(validDays);
+        if (!runTool(arguments))
             return {};
         return file;
     }

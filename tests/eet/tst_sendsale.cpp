@@ -6,7 +6,11 @@
 #include "eet/sendsale.h"
 #include "eet/v3message.h"
 #include "eetservice.h"
+#include "settings/companysettings.h"
 
+#include <sys/stat.h>
+
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -55,6 +59,10 @@ private slots:
     void proxy();
     void testEnvironmentAnswer();
     void saleTimeIsCzech();
+    void certificateExpiryWarning_data();
+    void certificateExpiryWarning();
+    void certificateFileMadeOwnerOnly_data();
+    void certificateFileMadeOwnerOnly();
 
 private:
     void addSale(core::Money total = core::Money::fromUnits(121), core::Money vat = core::Money::fromUnits(21),
@@ -521,6 +529,102 @@ void TestSendSale::saleTimeIsCzech()
     const QDateTime sent = sales().asDateTime(QStringLiteral("DatumOdeslani"));
     QCOMPARE(attribute(sales().asString(QStringLiteral("XML")), QStringLiteral("dat_odesl")),
              eet::V3Message::formatDate(core::pragueInstant(sent)));
+}
+
+// A certificate that ends within 30 days is named, with its last day,
+// before an interactive sending, once a day per company ("DotazCertifikat"
+// in the company's key holds the day); a later one, or a sending nobody
+// watches (the batch), says nothing.
+void TestSendSale::certificateExpiryWarning_data()
+{
+    QTest::addColumn<int>("validDays");
+    QTest::addColumn<bool>("interactive");
+    QTest::addColumn<bool>("warned");
+
+    QTest::newRow("ends in 10 days") << 10 << true << true;
+    QTest::newRow("ends tomorrow") << 1 << true << true;
+    QTest::newRow("ends in 40 days") << 40 << true << false;
+    QTest::newRow("ends in 10 days, batch") << 10 << false << false;
+}
+
+void TestSendSale::certificateExpiryWarning()
+{
+    QFETCH(int, validDays);
+    QFETCH(bool, interactive);
+    QFETCH(bool, warned);
+    const QString p12 = m_service.issueTaxpayer(QStringLiteral("CZ00000019"), QStringLiteral("heslo"), validDays);
+    QVERIFY2(!p12.isEmpty(), qPrintable(m_service.errorString()));
+    m_company.data->Settings.CertPath = p12;
+    const QDate lastDay = core::pragueWallTime(QDateTime::currentDateTimeUtc().addDays(validDays)).date();
+    const QString warning = QStringLiteral("Platnost certifikátu pro EET končí %1. Včas si vyžádejte nový certifikát.")
+                                .arg(lastDay.toString(QStringLiteral("d.M.yyyy")));
+    const QString key = settings::companyKey(m_company.data->Settings.DataBase);
+
+    for (int sale = 1; sale <= 2; ++sale) {
+        addSale();
+        QStringList texts;
+        if (interactive) {
+            for (const Shown &shown : sendInteractive())
+                texts << shown.text;
+        } else {
+            QCOMPARE(send(), QStringLiteral("0;"));
+        }
+        // The first sale of the day is warned of, the second not.
+        QCOMPARE(texts, (warned && sale == 1) ? QStringList{warning} : QStringList());
+        sales().refresh();
+        QVERIFY(!sales().asString(QStringLiteral("FIK")).isEmpty());
+    }
+    QCOMPARE(m_company.store->readStringDef(key, QStringLiteral("DotazCertifikat"), QString()),
+             warned ? core::pragueNow().date().toString(Qt::ISODate) : QString());
+
+    // The next day it comes again.
+    if (warned) {
+        m_company.store->writeString(key, QStringLiteral("DotazCertifikat"),
+                                     core::pragueNow().date().addDays(-1).toString(Qt::ISODate));
+        addSale();
+        const QList<Shown> shown = sendInteractive();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, warning);
+    }
+}
+
+// The certificate file holds the taxpayer's private key: a file of the
+// user's own that group or others may read is made the owner's alone
+// before it is read; the sending goes on.
+void TestSendSale::certificateFileMadeOwnerOnly_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("readable by all") << 0644 << 0600;
+    QTest::newRow("writable by the group") << 0660 << 0600;
+    QTest::newRow("owner only") << 0600 << 0600;
+    QTest::newRow("read-only for the owner") << 0400 << 0400;
+}
+
+void TestSendSale::certificateFileMadeOwnerOnly()
+{
+    QFETCH(int, mode);
+    QFETCH(int, expected);
+    const QString copy = m_company.folder + QStringLiteral("/certifikat.p12");
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(m_p12, copy));
+    QVERIFY(::chmod(QFile::encodeName(copy).constData(), mode_t(mode)) == 0);
+    m_company.data->Settings.CertPath = copy;
+    addSale();
+    QCOMPARE(send(), QStringLiteral("0;"));
+    const auto bits = [](QFileDevice::Permissions p) {
+        int m = 0;
+        const std::pair<QFileDevice::Permission, int> map[] = {
+            {QFileDevice::ReadOwner, 0400}, {QFileDevice::WriteOwner, 0200}, {QFileDevice::ExeOwner, 0100},
+            {QFileDevice::ReadGroup, 040},  {QFileDevice::WriteGroup, 020},  {QFileDevice::ExeGroup, 010},
+            {QFileDevice::ReadOther, 04},   {QFileDevice::WriteOther, 02},   {QFileDevice::ExeOther, 01}};
+        for (const auto &[permission, bit] : map)
+            m |= p.testFlag(permission) ? bit : 0;
+        return m;
+    };
+    QCOMPARE(QString::number(bits(QFileInfo(copy).permissions()), 8), QString::number(expected, 8));
+    QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 QTEST_GUILESS_MAIN(TestSendSale)

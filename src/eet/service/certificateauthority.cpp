@@ -251,10 +251,11 @@ Credentials CertificateAuthority::signer() const
 }
 
 QByteArray CertificateAuthority::issueTaxpayer(const QString &dic, const QString &password,
-                                               const QDateTime &now) const
+                                               const QDateTime &now, std::optional<int> validDays) const
 {
     const QDateTime from(now.toUTC().date(), QTime(0, 0), Qt::UTC);
-    const KeyPair pair = issue(Kind::Taxpayer, dic, from, from.addYears(1));
+    const QDateTime until = validDays ? now.toUTC().addDays(*validDays) : from.addYears(1);
+    const KeyPair pair = issue(Kind::Taxpayer, dic, from, until);
     STACK_OF(X509) *chain = sk_X509_new_null();
     sk_X509_push(chain, m_ca->cert.get());
     const QByteArray pass = password.toUtf8();

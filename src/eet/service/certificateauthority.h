@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace kasolka::eet::service {
 
 // The local EET service's own certificates, kept in its state folder:
@@ -34,9 +36,12 @@ public:
     Credentials signer() const;
 
     // A taxpayer's certificate: CN = dic, RSA-2048, valid from the start of
-    // the day of `now` (UTC) for a year, with the CA's certificate, as a
-    // PKCS#12 file protected by `password`. Throws core::Error.
-    QByteArray issueTaxpayer(const QString &dic, const QString &password, const QDateTime &now) const;
+    // the day of `now` (UTC) for a year, or until `validDays` days after
+    // `now` when given (a certificate about to expire), with the CA's
+    // certificate, as a PKCS#12 file protected by `password`. Throws
+    // core::Error.
+    QByteArray issueTaxpayer(const QString &dic, const QString &password, const QDateTime &now,
+                             std::optional<int> validDays = std::nullopt) const;
 
 private:
     struct KeyPair

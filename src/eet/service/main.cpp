@@ -65,11 +65,15 @@ int run(QCoreApplication &app)
                                             QStringLiteral("Heslo souboru PKCS#12."), QStringLiteral("heslo"));
     const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Soubor PKCS#12 certifikátu poplatníka."),
                                        QStringLiteral("soubor"));
+    const QCommandLineOption validDaysOption(QStringLiteral("valid-days"),
+                                             QStringLiteral("Certifikát poplatníka platí jen tolik dní od nynějška "
+                                                            "(bez volby rok)."),
+                                             QStringLiteral("dny"));
     const QCommandLineOption exportCaOption(QStringLiteral("export-ca"),
                                             QStringLiteral("Zapíše certifikát CA služby (PEM), kterému má pokladna věřit."),
                                             QStringLiteral("soubor"));
     parser.addOptions({dirOption, portOption, scenarioOption, clockOption, playgroundOption, issueOption,
-                       passwordOption, outOption, exportCaOption});
+                       passwordOption, outOption, validDaysOption, exportCaOption});
     parser.process(app);
 
     const QString dir = parser.isSet(dirOption)
@@ -97,7 +101,15 @@ int run(QCoreApplication &app)
             throw core::Error(QStringLiteral("DIČ „%1“ nemá tvar CZ a 8 až 10 číslic.").arg(dic));
         if (!parser.isSet(outOption) || !parser.isSet(passwordOption))
             throw core::Error(QStringLiteral("Certifikát poplatníka potřebuje --password a --out."));
-        writeFile(parser.value(outOption), authority.issueTaxpayer(dic, parser.value(passwordOption), now), true);
+        std::optional<int> validDays;
+        if (parser.isSet(validDaysOption)) {
+            bool ok = false;
+            validDays = parser.value(validDaysOption).toInt(&ok);
+            if (!ok || *validDays < 1 || *validDays > 3650)
+                throw core::Error(QStringLiteral("Počet dní „%1“ není číslo od 1 do 3650.").arg(parser.value(validDaysOption)));
+        }
+        writeFile(parser.value(outOption), authority.issueTaxpayer(dic, parser.value(passwordOption), now, validDays),
+                  true);
         toolRun = true;
     }
     if (toolRun)
