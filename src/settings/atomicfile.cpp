@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kasolka::settings {
@@ -43,10 +44,31 @@ QString writeFailedText(const QString &path)
     return QStringLiteral("Soubor „%1“ se nepodařilo uložit.").arg(QDir::toNativeSeparators(path));
 }
 
-void writeFileAtomically(const QString &path, const QByteArray &contents)
+bool makeOwnerOnlyFolder(const QString &folder)
+{
+    const QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (QFileInfo(path).isDir())
+        return true;
+    // Each missing folder from the top down, so that none is open to
+    // others even for a moment.
+    QStringList missing;
+    for (QString f = path; !QFileInfo::exists(f); f = QFileInfo(f).absolutePath()) {
+        missing.prepend(f);
+        if (QFileInfo(f).absolutePath() == f)
+            break;
+    }
+    for (const QString &f : std::as_const(missing)) {
+        if (::mkdir(QFile::encodeName(f).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(path).isDir();
+}
+
+void writeFileAtomically(const QString &path, const QByteArray &contents, FileAccess access)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
+    const bool ownerOnly = access == FileAccess::OwnerOnly;
+    if (!(ownerOnly ? makeOwnerOnlyFolder(folder) : QDir().mkpath(folder)))
         fail(path);
 
     // QSaveFile flushes the temporary file to disk before it renames it.
@@ -56,6 +78,11 @@ void writeFileAtomically(const QString &path, const QByteArray &contents)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(path);
+    // Set on the temporary file before any byte is written to it.
+    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        fail(path);
+    }
     if (file.write(contents) != contents.size()) {
         file.cancelWriting();
         fail(path);

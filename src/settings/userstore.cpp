@@ -384,10 +384,10 @@ class WriterLock
 public:
     explicit WriterLock(const QString &storePath)
     {
-        if (!QDir().mkpath(QFileInfo(storePath).absolutePath()))
+        if (!makeOwnerOnlyFolder(QFileInfo(storePath).absolutePath()))
             throw core::Error(writeFailedText(storePath));
         m_fd = ::open(QFile::encodeName(storePath + QStringLiteral(".lock")).constData(),
-                      O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+                      O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (m_fd < 0 || !lock()) {
             release();
             throw core::Error(writeFailedText(storePath));
@@ -480,7 +480,8 @@ const UserStore::Node &UserStore::current()
 
 void UserStore::save(const Node &root)
 {
-    writeFileAtomically(m_path, serialize(root));
+    // The store holds the certificate's and the proxy's passwords.
+    writeFileAtomically(m_path, serialize(root), FileAccess::OwnerOnly);
     m_stamp = stampOf(m_path);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "core/paths.h"
+#include "settings/atomicfile.h"
 #include "settings/tlumoinifile.h"
 
 #include <QDir>
@@ -37,17 +38,25 @@ bool ftpIniExists()
 QString writableFtpIniPath()
 {
     const QString user = userCopy();
-    if (QFileInfo::exists(user))
+    if (QFileInfo::exists(user)) {
+        // A copy an earlier version left readable by all.
+        QFile::setPermissions(user, QFile::ReadOwner | QFile::WriteOwner);
         return user;
-    if (!QDir().mkpath(core::Paths::configHome()))
-        throw core::Error(QStringLiteral("Nelze vytvořit složku %1.").arg(core::Paths::configHome()));
-    const QString shipped = core::Paths::join(core::Paths::programDir(), kFileName);
-    if (QFileInfo::exists(shipped)) {
-        if (!QFile::copy(shipped, user))
-            throw core::Error(QStringLiteral("Nelze zapsat soubor %1.").arg(user));
-        // An installed copy is read-only; ours is the user's to change.
-        QFile::setPermissions(user, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     }
+    if (!settings::makeOwnerOnlyFolder(core::Paths::configHome()))
+        throw core::Error(QStringLiteral("Nelze vytvořit složku %1.").arg(core::Paths::configHome()));
+    // The user's copy holds the log-ins and the proxy's password: it is
+    // the user's alone (an installed copy is read-only and readable by
+    // all). Later writes keep its permissions.
+    const QString shipped = core::Paths::join(core::Paths::programDir(), kFileName);
+    QByteArray contents;
+    if (QFileInfo::exists(shipped)) {
+        QFile from(shipped);
+        if (!from.open(QIODevice::ReadOnly))
+            throw core::Error(QStringLiteral("Nelze přečíst soubor %1.").arg(shipped));
+        contents = from.readAll();
+    }
+    settings::writeFileAtomically(user, contents, settings::FileAccess::OwnerOnly);
     return user;
 }
 

@@ -21,6 +21,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,6 +119,8 @@ private slots:
     void writerWaitsForTheLock_data();
     void writerWaitsForTheLock();
     void lockOfAnEndedProcessDoesNotBlock();
+    void storeIsTheOwnersAlone_data();
+    void storeIsTheOwnersAlone();
 
 private:
     QTemporaryDir m_root;
@@ -631,6 +634,47 @@ void TestUserStore::lockOfAnEndedProcessDoesNotBlock()
     QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(UserStore(storePath()).readInteger(kKey, QStringLiteral("PristiCislo")), 3);
     QVERIFY(QFile::exists(storePath() + QStringLiteral(".lock")));
+}
+
+// The store holds passwords: its file is the owner's alone (0600) from its
+// first write, a folder made for it too (0700); a store an earlier version
+// left readable by all is made the owner's at its next write.
+void TestUserStore::storeIsTheOwnersAlone_data()
+{
+    QTest::addColumn<int>("before"); // the file's mode before the write; 0: no file
+
+    QTest::newRow("new store") << 0;
+    QTest::newRow("store readable by all") << 0644;
+    QTest::newRow("store of the owner") << 0600;
+}
+
+void TestUserStore::storeIsTheOwnersAlone()
+{
+    QFETCH(int, before);
+    const QString folder = m_dir->filePath(QStringLiteral("config/KasolkaEET"));
+    const QString path = folder + QStringLiteral("/user.reg");
+    const mode_t oldMask = ::umask(022);
+    if (before != 0) {
+        QVERIFY(QDir().mkpath(folder));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(before)) == 0);
+    }
+    UserStore store(path);
+    store.writeString(kKey, QStringLiteral("Psw2"), QStringLiteral("dGFqbmU="));
+    ::umask(oldMask);
+
+    const auto modeOf = [](const QString &p) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(p).constData(), &st) == 0 ? QString::number(st.st_mode & 0777, 8) : QString();
+    };
+    QCOMPARE(modeOf(path), QStringLiteral("600"));
+    if (before == 0) {
+        QCOMPARE(modeOf(folder), QStringLiteral("700"));
+        QCOMPARE(modeOf(m_dir->filePath(QStringLiteral("config"))), QStringLiteral("700"));
+    }
+    QCOMPARE(store.readString(kKey, QStringLiteral("Psw2")), QStringLiteral("dGFqbmU="));
 }
 
 QTEST_GUILESS_MAIN(TestUserStore)
