@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <optional>
 
 namespace kasolka::data {
@@ -424,6 +425,90 @@ qint64 Table::countIn(const Where &range, qint64 cap) const
                       .arg(m_connection.dialect().quote(m_def.name), where.sql),
                   where.values + QVariantList{cap});
     return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+bool Table::canEstimatePlace() const
+{
+    return m_counted && baseWhere().sql.isEmpty() && isOpen();
+}
+
+std::optional<Table::Sample> Table::sample() const
+{
+    // Enough keys that a place is off by about 3 % of the table at worst
+    // in an order that does not follow the keys; a probe is one look-up of
+    // the key's index.
+    constexpr qint64 kProbes = 256;
+    const SqlDialect &dialect = m_connection.dialect();
+    const QString table = dialect.quote(m_def.name);
+    const QString key = dialect.quote(m_def.keyColumn().name);
+    CachedQuery bounds(m_connection,
+                       QStringLiteral("SELECT (SELECT MIN(%1) FROM %2), (SELECT MAX(%1) FROM %2)").arg(key, table));
+    if (!bounds.next() || bounds.value(0).isNull())
+        return std::nullopt;
+    const qint64 low = bounds.value(0).toLongLong();
+    const qint64 high = bounds.value(1).toLongLong();
+    Sample s;
+    s.with = QStringLiteral("WITH RECURSIVE probe(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM probe WHERE n + 1 < ?) ");
+    s.withValues = {kProbes};
+    s.keys = QStringLiteral("(SELECT (SELECT %1 FROM %2 WHERE %1 >= ? + n * ? ORDER BY %1 LIMIT 1) FROM probe)")
+                 .arg(key, table);
+    s.keyValues = {low, std::max<qint64>(1, (high - low) / kProbes)};
+    return s;
+}
+
+qint64 Table::estimatePlace(const QVector<QVariant> &pos) const
+{
+    requireOpen();
+    const std::optional<Sample> s = sample();
+    if (!s)
+        return 0;
+    QStringList before;
+    QVariantList beforeValues;
+    for (const Where &range : rangesBeyond(pos, false)) {
+        before << u'(' + range.sql + u')';
+        beforeValues << range.values;
+    }
+    if (before.isEmpty())
+        return 0; // nothing sorts before the lowest position
+    const SqlDialect &dialect = m_connection.dialect();
+    CachedQuery q(m_connection,
+                  s->with
+                      + QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN %1 THEN 1 ELSE 0 END) FROM %2 WHERE %3 IN %4")
+                            .arg(before.join(QStringLiteral(" OR ")), dialect.quote(m_def.name),
+                                 dialect.quote(m_def.keyColumn().name), s->keys),
+                  s->withValues + beforeValues + s->keyValues);
+    if (!q.next())
+        return 0;
+    const qint64 sampled = q.value(0).toLongLong();
+    if (sampled == 0)
+        return 0;
+    return q.value(1).toLongLong() * recordCount() / sampled;
+}
+
+std::optional<Row> Table::rowNearPlace(qint64 before) const
+{
+    requireOpen();
+    const std::optional<Sample> s = sample();
+    if (!s)
+        return std::nullopt;
+    const SqlDialect &dialect = m_connection.dialect();
+    const QString key = dialect.quote(m_def.keyColumn().name);
+    CachedQuery q(m_connection,
+                  s->with
+                      + QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN %3 ORDER BY %4")
+                            .arg(key, dialect.quote(m_def.name), s->keys, orderBy(false)),
+                  s->withValues + s->keyValues);
+    QVariantList keys;
+    while (q.next())
+        keys << q.value(0);
+    if (keys.isEmpty())
+        return std::nullopt;
+    const qint64 total = std::max<qint64>(1, recordCount());
+    const qint64 i = std::clamp<qint64>(before * keys.size() / total, 0, keys.size() - 1);
+    const QList<Row> rows = selectRows({key + QStringLiteral(" = ?"), {keys[int(i)]}}, false, 1, 0);
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
 }
 
 void Table::first()

@@ -13,6 +13,7 @@
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 namespace kasolka::data {
 
@@ -149,6 +150,20 @@ public:
     // How many rows lie after (or before) a position, counting at most cap.
     qint64 countBeyond(const QVector<QVariant> &pos, bool forward, qint64 cap) const;
 
+    // Places estimated without counting, for lists too long to count:
+    // from a sample of rows taken at keys spread evenly between the lowest
+    // and the highest, ordered by the engine in the active order, so each
+    // costs the same for a thousand rows as for a million. Only for a table
+    // without filter or master link whose size the row counter keeps
+    // (canEstimatePlace()); the estimate is off by a few hundredths of the
+    // table where the order does not follow the keys.
+    bool canEstimatePlace() const;
+    // About how many rows come before a position.
+    qint64 estimatePlace(const QVector<QVariant> &pos) const;
+    // A row with about `before` rows before it; nothing when the table is
+    // empty.
+    std::optional<Row> rowNearPlace(qint64 before) const;
+
     // Values of the current row (or of the row being edited). A null
     // QVariant is an empty column. Unknown columns throw.
     QVariant value(const QString &column) const { return m_row.value(column); }
@@ -260,6 +275,16 @@ private:
     // The rows of a range (filter and master link applied), counting at
     // most cap.
     qint64 countIn(const Where &range, qint64 cap) const;
+    // The sample of estimatePlace: `with` opens the statement, `keys` is a
+    // subquery of the sampled keys (values bound in the order given).
+    struct Sample
+    {
+        QString with;
+        QVariantList withValues;
+        QString keys;
+        QVariantList keyValues;
+    };
+    std::optional<Sample> sample() const;
     Row readRow(const CachedQuery &q) const;
     bool fetchOne(const Where &extra, bool descending);
     bool fetchByKey(const QVariant &key, bool applyBase);

@@ -27,6 +27,20 @@ DataGrid::DataGrid(data::Table *table, const QList<data::TableModel::Column> &co
 
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) { rowChosen(index); });
     connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::scheduleFollow);
+    // A list numbered anew after a jump of the scroll bar has lost its
+    // current row; it is selected again where it was read, without
+    // scrolling.
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] {
+        if (m_following || currentIndex().isValid())
+            return;
+        const int row = m_model->currentRowIfRead();
+        if (row < 0)
+            return;
+        m_following = true;
+        selectionModel()->setCurrentIndex(m_model->index(row, followColumn()),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_following = false;
+    });
     connect(table, &data::Table::dataChanged, this, &DataGrid::scheduleFollow);
 }
 
@@ -125,6 +139,10 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    // The current row lost in a new numbering is found again first, so a
+    // key moves from it.
+    if (!currentIndex().isValid() && table() && table()->isOpen() && !table()->isEmpty())
+        followTable();
     RowView::keyPressEvent(event);
 }
 

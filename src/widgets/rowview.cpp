@@ -43,6 +43,7 @@ void RowView::setModel(QAbstractItemModel *model)
 {
     if (this->model()) {
         disconnect(this->model(), &QAbstractItemModel::rowsRemoved, this, nullptr);
+        disconnect(this->model(), &QAbstractItemModel::layoutAboutToBeChanged, this, nullptr);
         disconnect(this->model(), &QAbstractItemModel::layoutChanged, this, nullptr);
     }
     QAbstractItemView::setModel(model);
@@ -53,7 +54,17 @@ void RowView::setModel(QAbstractItemModel *model)
             viewport()->update();
         };
         connect(model, &QAbstractItemModel::rowsRemoved, this, relayout);
-        connect(model, &QAbstractItemModel::layoutChanged, this, relayout);
+        // The rows shown stay in place when the model numbers them anew.
+        connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
+            m_firstShown = rowCount() > 0 ? QPersistentModelIndex(this->model()->index(firstVisibleRow(), 0, rootIndex()))
+                                          : QPersistentModelIndex();
+        });
+        connect(model, &QAbstractItemModel::layoutChanged, this, [this, relayout] {
+            relayout();
+            if (m_firstShown.isValid())
+                verticalScrollBar()->setValue(m_firstShown.row());
+            m_firstShown = QPersistentModelIndex();
+        });
     }
     updateGeometries();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractItemView>
+#include <QPersistentModelIndex>
 
 class QHeaderView;
 
@@ -13,7 +14,9 @@ namespace kasolka::widgets {
 // more memory than one of a thousand. The vertical scroll bar counts rows
 // (its value is the first row shown), the horizontal one pixels.
 //
-// Rows are laid out in model order; every row is shown. Cells are painted
+// Rows are laid out in model order; every row is shown. When the model
+// changes its layout (layoutChanged), the row that was first shown stays
+// first, wherever its number moved. Cells are painted
 // by the item delegates with grid lines between them. Nothing the view does
 // by itself reads rows it does not show.
 class RowView : public QAbstractItemView
@@ -85,6 +88,7 @@ private:
     int m_rowHeight = 17;
     bool m_showGrid = true;
     bool m_inGeometryUpdate = false;
+    QPersistentModelIndex m_firstShown; // during a change of the model's layout
 };
 
 } // namespace kasolka::widgets
