@@ -179,9 +179,9 @@ void SaleSending::report(MessageKind kind, const QString &message, const QString
 {
     if (m_options.interactive) {
         if (m_options.show)
-            m_options.show(kind, withoutSecrets(message));
+            m_options.show(kind, message);
     } else {
-        m_result = withoutSecrets(result);
+        m_result = result;
     }
 }
 
@@ -196,6 +196,12 @@ QString SaleSending::withoutSecrets(QString text) const
 
 void SaleSending::record(Status status)
 {
+    // Only the texts that come from outside (the cause of a failure, the
+    // service's error text) may carry a password, e.g. a proxy's address
+    // with its log-in; the program's own codes and sentences stay whole
+    // whatever the password is.
+    m_answer.failureText = withoutSecrets(m_answer.failureText);
+    m_answer.errorText = withoutSecrets(m_answer.errorText);
     if (m_options.verification)
         recordVerification(status);
     else

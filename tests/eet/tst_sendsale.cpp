@@ -59,6 +59,8 @@ private slots:
     void proxy();
     void testEnvironmentAnswer();
     void saleTimeIsCzech();
+    void textsKeptWhateverThePassword_data();
+    void textsKeptWhateverThePassword();
     void certificateExpiryWarning_data();
     void certificateExpiryWarning();
     void certificateFileMadeOwnerOnly_data();
@@ -529,6 +531,45 @@ void TestSendSale::saleTimeIsCzech()
     const QDateTime sent = sales().asDateTime(QStringLiteral("DatumOdeslani"));
     QCOMPARE(attribute(sales().asString(QStringLiteral("XML")), QStringLiteral("dat_odesl")),
              eet::V3Message::formatDate(core::pragueInstant(sent)));
+}
+
+// A password is kept out of what the cashier and the calling program read,
+// but the program's own codes and sentences stay whole whatever the
+// password is: a certificate protected by "0" still reports "0;".
+void TestSendSale::textsKeptWhateverThePassword_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("pokladna");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("message"); // empty: none
+
+    QTest::newRow("accepted, password 0") << "0" << "1" << "0;" << "";
+    QTest::newRow("rejected, password 4") << "4" << "scenar:reject:4" << "4;Neplatny podpis SOAP zpravy"
+                                          << "Odeslání skončilo s chybou číslo 4: Neplatny podpis SOAP zpravy";
+    QTest::newRow("time-out, password of a word of the message")
+        << "doba" << "scenar:delay:2500" << "104;Byla překročena maximální doba odezvy"
+        << "Byla překročena maximální doba odezvy.";
+}
+
+void TestSendSale::textsKeptWhateverThePassword()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, pokladna);
+    QFETCH(QString, result);
+    QFETCH(QString, message);
+    const QString p12 = m_service.issueTaxpayer(QStringLiteral("CZ00000019"), password);
+    QVERIFY2(!p12.isEmpty(), qPrintable(m_service.errorString()));
+    settings::CompanySettings &s = m_company.data->Settings;
+    s.CertPath = p12;
+    s.Heslo = password;
+    s.Pokladna = pokladna;
+    addSale();
+    QCOMPARE(send(), result);
+    addSale();
+    const QList<Shown> shown = sendInteractive();
+    QCOMPARE(shown.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty())
+        QCOMPARE(shown[0].text, message);
 }
 
 // A certificate that ends within 30 days is named, with its last day,
