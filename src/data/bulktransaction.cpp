@@ -55,6 +55,11 @@ BulkTransaction::BulkTransaction(Connection &connection, const TableDef &table)
             if (q.next())
                 m_oldCacheSize = q.value(0);
             connection.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kBulkCacheKib));
+            QSqlQuery checkpoint = connection.exec(QStringLiteral("PRAGMA wal_autocheckpoint"));
+            if (checkpoint.next())
+                m_oldAutoCheckpoint = checkpoint.value(0);
+            checkpoint.finish();
+            connection.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
             if (!dialect.rowCounterTriggers(table).isEmpty() && onlyCounterTriggers(connection, table))
                 m_triggersOff = setTriggers(db, false);
         }
@@ -112,6 +117,11 @@ void BulkTransaction::restore()
         QSqlQuery q(m_connection.database());
         q.exec(QStringLiteral("PRAGMA cache_size = %1").arg(m_oldCacheSize.toLongLong()));
         m_oldCacheSize = QVariant();
+    }
+    if (m_oldAutoCheckpoint.isValid() && m_connection.isConnected()) {
+        QSqlQuery q(m_connection.database());
+        q.exec(QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(m_oldAutoCheckpoint.toLongLong()));
+        m_oldAutoCheckpoint = QVariant();
     }
 }
 

@@ -28,6 +28,12 @@ namespace kasolka::data {
 // - On SQLite the page cache is made large enough for the pages the
 //   transaction changes, so they are not pushed out to the log and written
 //   there again and again.
+// - On SQLite the commit does not copy the log into the database file
+//   (the automatic checkpoint is off while the transaction lives): the
+//   committed rows are safe in the log, and the next commit of any
+//   connection, or the closing of the last one, copies them as the engine
+//   always does. The writer's user does not wait for the file to be
+//   written a second time.
 // Failures throw core::Error with the engine's text.
 class BulkTransaction
 {
@@ -64,6 +70,7 @@ private:
     QList<TagDef> m_droppedIndexes;
     bool m_triggersOff = false;
     QVariant m_oldCacheSize;
+    QVariant m_oldAutoCheckpoint;
     qint64 m_inserted = 0;
 };
 

@@ -640,7 +640,9 @@ void TstStockImport::tableIsWholeAfterwards_data()
 }
 
 // Whatever way the import ends, the table keeps its indexes, its row count
-// and its rules for the rows stored later.
+// and its rules for the rows stored later, and the connection its cache and
+// its automatic checkpoint (a log never copied into the file would grow
+// without end).
 void TstStockImport::tableIsWholeAfterwards()
 {
     QFETCH(bool, cardsBefore);
@@ -661,11 +663,20 @@ void TstStockImport::tableIsWholeAfterwards()
         m_data->QueryPohyb.open();
         QVERIFY(!m_data->QueryPohyb.eof());
     }
+    const auto pragma = [this](const char *name) {
+        QSqlQuery p = m_data->ConnectionEET.exec(QStringLiteral("PRAGMA %1").arg(QLatin1String(name)));
+        return p.next() ? p.value(0).toLongLong() : -1;
+    };
+    const qint64 cacheSize = pragma("cache_size");
+    const qint64 autoCheckpoint = pragma("wal_autocheckpoint");
+    QVERIFY(autoCheckpoint > 0);
     try {
         run(bytes, Mode::Import, [cancel](const StockImport::Progress &) { return !cancel; });
     } catch (const stock::StockImportError &) {
     }
     m_data->QueryPohyb.close();
+    QCOMPARE(pragma("cache_size"), cacheSize);
+    QCOMPARE(pragma("wal_autocheckpoint"), autoCheckpoint);
 
     QSqlQuery q = m_data->ConnectionEET.exec(
         QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'SkladEET' ORDER BY name"));
