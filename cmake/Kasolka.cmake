@@ -23,3 +23,13 @@ function(kasolka_test name)
     ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen;XDG_RUNTIME_DIR=set:${CMAKE_BINARY_DIR}/xdg-runtime;KASOLKA_DATA_ROOT=set:${CMAKE_BINARY_DIR}/test-home/${name}/data;KASOLKA_CONFIG_HOME=set:${CMAKE_BINARY_DIR}/test-home/${name}/config;KASOLKA_PROGRAM_DIR=set:${CMAKE_BINARY_DIR}/test-home/${name}/program"
     TIMEOUT 300)
 endfunction()
+
+# kasolka_test_on_postgresql(NAME)
+# Runs the test program NAME once more with its companies in a throw-away
+# PostgreSQL server the program starts for itself (KASOLKA_TEST_ENGINE).
+function(kasolka_test_on_postgresql name)
+  add_test(NAME ${name}_postgresql COMMAND ${name})
+  set_tests_properties(${name}_postgresql PROPERTIES
+    ENVIRONMENT_MODIFICATION "KASOLKA_TEST_ENGINE=set:postgresql;QT_QPA_PLATFORM=set:offscreen;XDG_RUNTIME_DIR=set:${CMAKE_BINARY_DIR}/xdg-runtime;KASOLKA_DATA_ROOT=set:${CMAKE_BINARY_DIR}/test-home/${name}_postgresql/data;KASOLKA_CONFIG_HOME=set:${CMAKE_BINARY_DIR}/test-home/${name}_postgresql/config;KASOLKA_PROGRAM_DIR=set:${CMAKE_BINARY_DIR}/test-home/${name}_postgresql/program"
+    TIMEOUT 300)
+endfunction()

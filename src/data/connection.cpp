@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "core/paths.h"
 #include "data/databaseerror.h"
+#include "data/databaselocation.h"
 #include "data/sqlitehandle.h"
 
 #include <algorithm>
@@ -82,6 +83,16 @@ void Connection::failSqlite(const char *description) const
          true);
 }
 
+// Qt's PostgreSQL driver reads a forward-only result row by row from the
+// server, and the connection then runs nothing else until it is read to
+// the end; the program reads one result inside another (a page of a list
+// while a rule reads its row), so there results come whole. Lists and
+// reports go through tables, which read pages and single rows.
+bool Connection::forwardOnly() const
+{
+    return usesSqlite();
+}
+
 bool Connection::usesSqlite() const
 {
     return m_dialect->driverName() == QLatin1String("QSQLITE");
@@ -105,9 +116,25 @@ void Connection::connectTo(const QString &companyFolder)
     if (!QDir(folder).exists())
         throw core::Error(QStringLiteral("Složka databáze „%1“ neexistuje.").arg(QDir::toNativeSeparators(folder)));
 
+    const DatabaseLocation where = DatabaseLocation::read(folder);
+    m_dialect = SqlDialect::forDriver(where.isPostgreSQL() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"));
     m_db = QSqlDatabase::addDatabase(m_dialect->driverName(), m_name);
-    m_db.setDatabaseName(core::Paths::join(folder, QString::fromLatin1(kFileName)));
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (where.isPostgreSQL()) {
+        if (!m_db.isValid()) {
+            disconnect();
+            throw core::Error(QStringLiteral("Ovladač databáze PostgreSQL pro Qt není nainstalován "
+                                             "(balíček libqt6sql6-psql)."));
+        }
+        m_db.setHostName(where.host);
+        if (where.port > 0)
+            m_db.setPort(where.port);
+        m_db.setDatabaseName(where.database);
+        m_db.setUserName(where.user);
+        m_db.setConnectOptions(where.connectOptions());
+    } else {
+        m_db.setDatabaseName(core::Paths::join(folder, QString::fromLatin1(kFileName)));
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    }
     if (!m_db.open()) {
         const QSqlError error = m_db.lastError();
         disconnect();
@@ -152,7 +179,14 @@ QSqlQuery Connection::exec(const QString &sql, const QVariantList &values)
     if (!isConnected())
         throw core::Error(QStringLiteral("Databáze není otevřena."));
     QSqlQuery q(m_db);
-    q.setForwardOnly(true);
+    q.setForwardOnly(forwardOnly());
+    // PostgreSQL prepares only queries and data changes: a statement like
+    // SET or SAVEPOINT, which has no values, runs as it is.
+    if (values.isEmpty() && !m_sqlite) {
+        if (!q.exec(sql))
+            fail(q.lastError(), false);
+        return q;
+    }
     if (!q.prepare(sql))
         fail(q.lastError(), usesSqlite());
     run(q, values);
@@ -190,7 +224,7 @@ std::shared_ptr<Connection::Prepared> Connection::acquire(const QString &sql)
         p->texts.resize(sqlite3_bind_parameter_count(p->stmt));
     } else {
         p->query = QSqlQuery(m_db);
-        p->query.setForwardOnly(true);
+        p->query.setForwardOnly(forwardOnly());
         if (!p->query.prepare(sql))
             fail(p->query.lastError(), usesSqlite());
     }
@@ -207,7 +241,10 @@ std::shared_ptr<Connection::Prepared> Connection::acquire(const QString &sql)
 void Connection::begin()
 {
     if (m_depth == 0) {
-        CachedQuery statement(*this, m_dialect->beginStatement());
+        if (m_sqlite)
+            CachedQuery statement(*this, m_dialect->beginStatement());
+        else
+            exec(m_dialect->beginStatement());
         m_changesAtBegin = changeCount();
     } else
         exec(QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
@@ -217,8 +254,10 @@ void Connection::begin()
 void Connection::commit()
 {
     Q_ASSERT(m_depth > 0);
-    if (m_depth == 1)
+    if (m_depth == 1 && m_sqlite)
         CachedQuery statement(*this, QStringLiteral("COMMIT"));
+    else if (m_depth == 1)
+        exec(QStringLiteral("COMMIT"));
     else
         exec(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(m_depth - 1));
     --m_depth;

@@ -20,7 +20,8 @@ struct sqlite3_stmt;
 namespace kasolka::data {
 
 // The one database connection of the program (`ConnectionEET`): the
-// company's database file in the company folder. Only the GUI thread uses
+// company's database file in the company folder, or the PostgreSQL
+// database its "eet.ini" names (DatabaseLocation). Only the GUI thread uses
 // it. Every failing statement throws core::Error with the engine's text.
 class Connection
 {
@@ -33,7 +34,7 @@ public:
     Connection &operator=(const Connection &) = delete;
 
     // Disconnects, then connects to the database of the company folder,
-    // creating the file when it is missing. The folder must exist.
+    // creating the SQLite file when it is missing. The folder must exist.
     void connectTo(const QString &companyFolder);
     void disconnect();
     bool isConnected() const;
@@ -122,6 +123,7 @@ private:
     // and throws the engine's error.
     [[noreturn]] void failStep(sqlite3_stmt *stmt, int rc) const;
     bool usesSqlite() const;
+    bool forwardOnly() const;
 
     QString m_name;
     QString m_path;

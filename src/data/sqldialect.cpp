@@ -221,6 +221,8 @@ class PostgresDialect final : public SqlDialect
 public:
     QString driverName() const override { return QStringLiteral("QPSQL"); }
 
+    QString quote(const QString &identifier) const override { return SqlDialect::quote(identifier.toLower()); }
+
     QStringList connectStatements() const override { return {QStringLiteral("SET synchronous_commit = on")}; }
 
     QString beginStatement() const override { return QStringLiteral("BEGIN"); }

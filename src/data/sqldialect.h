@@ -31,7 +31,11 @@ public:
     // The statement that starts a write transaction.
     virtual QString beginStatement() const = 0;
 
-    QString quote(const QString &identifier) const;
+    // A table, column, index or trigger name as the statement writes it.
+    // Names are case-insensitive throughout the program, as SQL's unquoted
+    // names are; PostgreSQL keeps them in lower case, so a quoted name and
+    // an unquoted one in a hand-written condition meet the same column.
+    virtual QString quote(const QString &identifier) const;
 
     virtual QString columnDefinition(const ColumnDef &column) const = 0;
     QString createTable(const TableDef &table) const;

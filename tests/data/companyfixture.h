@@ -1,7 +1,11 @@
 #pragma once
 
+#include "data/databaselocation.h"
 #include "data/tdataeet.h"
+#include "pgserver.h"
 #include "settings/userstore.h"
+
+#include <QTest>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -33,6 +37,7 @@ public:
         name = QStringLiteral("FIRMA%1").arg(++n);
         folder = m_root.path() + u'/' + name;
         QDir().mkpath(folder);
+        placeDatabase(folder);
         store = std::make_unique<settings::UserStore>(m_root.path() + QStringLiteral("/store%1.reg").arg(n));
         data = std::make_unique<data::TDataEET>();
         data->Store = store.get();
@@ -53,6 +58,39 @@ public:
     QString folder;
     std::unique_ptr<settings::UserStore> store;
     std::unique_ptr<data::TDataEET> data;
+
+    // The engine the tests run on: PostgreSQL when the environment variable
+    // KASOLKA_TEST_ENGINE says "postgresql" (a throw-away server of the
+    // test process holds a fresh database for each company), else SQLite.
+    static bool onPostgreSQL()
+    {
+        return qEnvironmentVariable("KASOLKA_TEST_ENGINE").compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0;
+    }
+
+    // The test process's PostgreSQL server, started at the first call.
+    static PgServer &postgres()
+    {
+        static PgServer server;
+        if (!server.start())
+            qFatal("PostgreSQL for the tests: %s", qPrintable(server.errorString()));
+        return server;
+    }
+
+    // Points a new company folder at a fresh PostgreSQL database when the
+    // tests run on PostgreSQL; nothing on SQLite.
+    static void placeDatabase(const QString &companyFolder)
+    {
+        if (!onPostgreSQL())
+            return;
+        PgServer &server = postgres();
+        data::DatabaseLocation where;
+        where.engine = data::DatabaseLocation::Engine::PostgreSQL;
+        where.host = server.socketDir();
+        where.port = server.port();
+        where.user = server.user();
+        where.database = server.createDatabase();
+        where.write(companyFolder);
+    }
 
 private:
     QTemporaryDir m_root;

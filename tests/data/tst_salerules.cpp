@@ -4,6 +4,7 @@
 #include "settings/companysettings.h"
 #include "settings/tlumoinifile.h"
 #include "settings/userstore.h"
+#include "companyfixture.h"
 #include "writewatch.h"
 
 #include <QFile>
@@ -86,6 +87,7 @@ void TstSaleRules::init()
     const QString name = QStringLiteral("FIRMA%1").arg(++n);
     m_folder = m_root.path() + u'/' + name;
     QDir().mkpath(m_folder);
+    testing::CompanyFixture::placeDatabase(m_folder);
     m_store = std::make_unique<settings::UserStore>(m_root.path() + QStringLiteral("/store%1.reg").arg(n));
     m_data = std::make_unique<data::TDataEET>();
     m_data->Store = m_store.get();

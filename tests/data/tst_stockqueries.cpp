@@ -113,6 +113,8 @@ void TstStockQueries::cardWithoutMovements()
 // items of every sale must not be read to show one card.
 void TstStockQueries::movementsReadThroughIndexes()
 {
+    if (testing::CompanyFixture::onPostgreSQL())
+        QSKIP("reads SQLite's query plan");
     QSqlQuery plan = m_company.data->ConnectionEET.exec(
         QStringLiteral("EXPLAIN QUERY PLAN ") + data::StockMovementsStatement(), {1, 1});
     QStringList steps;

@@ -2,6 +2,7 @@
 #include "data/connection.h"
 #include "data/schema.h"
 #include "data/table.h"
+#include "companyfixture.h"
 #include "writewatch.h"
 
 #include <QSignalSpy>
@@ -108,6 +109,7 @@ private:
 void TstTable::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
+    testing::CompanyFixture::placeDatabase(m_dir->path());
     m_conn = std::make_unique<data::Connection>(QStringLiteral("test"));
     m_conn->connectTo(m_dir->path());
     m_conn->exec(m_conn->dialect().createTable(itemDef()));
@@ -245,7 +247,10 @@ void TstTable::textIsCutAtWholeCharacters()
 
     add(text);
     QCOMPARE(m_table->asString(QStringLiteral("Cislo")), stored);
-    QSqlQuery q = m_conn->exec(QStringLiteral("SELECT hex(Cislo) FROM Kus"));
+    // The bytes as stored (PostgreSQL refuses a text that is not UTF-8).
+    const bool sqlite = m_conn->dialect().driverName() == QLatin1String("QSQLITE");
+    QSqlQuery q = m_conn->exec(sqlite ? QStringLiteral("SELECT hex(Cislo) FROM Kus")
+                                      : QStringLiteral("SELECT encode(convert_to(Cislo, 'UTF8'), 'hex') FROM Kus"));
     QVERIFY(q.next());
     const QByteArray bytes = QByteArray::fromHex(q.value(0).toByteArray());
     QStringDecoder utf8(QStringDecoder::Utf8);
@@ -279,6 +284,8 @@ void TstTable::storedTimeText()
     QFETCH(QString, text);
     QFETCH(QDateTime, time);
     QFETCH(bool, writtenBack);
+    if (testing::CompanyFixture::onPostgreSQL())
+        QSKIP("SQLite's text of a time; PostgreSQL keeps a timestamp");
     const data::SqlDialect &dialect = m_conn->dialect();
     const QVariant read = dialect.fromSql(ColumnType::TimeStamp, text);
     QCOMPARE(read.isNull(), !time.isValid());
@@ -302,7 +309,7 @@ void TstTable::failingRuleWritesNothingAndKeepsTheRow()
     const auto fail = [](Table &) { throw core::Error(QStringLiteral("odmítnuto")); };
     // A rule that writes elsewhere before failing: its write goes too.
     const auto writeThenFail = [this](Table &) {
-        m_conn->exec(QStringLiteral("UPDATE \"Kus\" SET \"Skupina\" = 99"));
+        m_conn->exec(QStringLiteral("UPDATE Kus SET Skupina = 99"));
         throw core::Error(QStringLiteral("odmítnuto"));
     };
     if (before)
@@ -352,7 +359,7 @@ void TstTable::filterAndLocate()
     add(QStringLiteral("3"), 1);
     add(QStringLiteral("O'Ne"), 1);
 
-    m_table->setFilter(QStringLiteral("\"Skupina\" = ?"), {1});
+    m_table->setFilter(QStringLiteral("Skupina = ?"), {1});
     QCOMPARE(m_table->recordCount(), 4); // not yet filtered
     m_table->setFiltered(true);
     QVERIFY(m_table->filtered());
@@ -479,7 +486,7 @@ void TstTable::postWritesOnlyWhatChanged()
     m_table->post();
     QCOMPARE(m_table->state(), DatasetState::Browse);
     QCOMPARE(watch.written(), written);
-    QSqlQuery stored = watch.observer.exec(QStringLiteral("SELECT \"Cislo\", \"Cena\", \"Skupina\", \"Hotovo\" FROM \"Kus\""));
+    QSqlQuery stored = watch.observer.exec(QStringLiteral("SELECT Cislo, Cena, Skupina, Hotovo FROM Kus"));
     QVERIFY(stored.next());
     QCOMPARE(stored.value(0).toString(), m_table->asString(QStringLiteral("Cislo")));
     QCOMPARE(stored.value(1).toDouble(), m_table->asFloat(QStringLiteral("Cena")));
@@ -580,7 +587,7 @@ void TstTable::editStoredMeanwhileEndsWithoutRules()
 
     m_table->edit();
     m_table->setValue(QStringLiteral("Cena"), typed);
-    m_conn->exec(QStringLiteral("UPDATE \"Kus\" SET \"Cena\" = ?"), {stored});
+    m_conn->exec(QStringLiteral("UPDATE Kus SET Cena = ?"), {stored});
     QCOMPARE(m_table->endEditAsStored(), ended);
     QCOMPARE(rulesRun, 0);
     QCOMPARE(m_conn->transactionDepth(), 0);
@@ -607,7 +614,7 @@ void TstTable::unchangedPostOfADeletedRowFails()
     m_table->edit();
     data::Connection other(QStringLiteral("other"));
     other.connectTo(m_dir->path());
-    other.exec(QStringLiteral("DELETE FROM \"Kus\""));
+    other.exec(QStringLiteral("DELETE FROM Kus"));
     QVERIFY_THROWS_EXCEPTION(core::Error, m_table->post());
     QCOMPARE(m_table->state(), DatasetState::Edit);
     QCOMPARE(m_conn->transactionDepth(), 0);
@@ -618,7 +625,7 @@ void TstTable::sameStatementTextWhileOneIsRead()
     add(QStringLiteral("1"), 1);
     add(QStringLiteral("2"), 2);
     add(QStringLiteral("3"), 3);
-    const QString sql = QStringLiteral("SELECT \"Skupina\" FROM \"Kus\" WHERE \"Skupina\" >= ? ORDER BY 1");
+    const QString sql = QStringLiteral("SELECT Skupina FROM Kus WHERE Skupina >= ? ORDER BY 1");
     QList<int> outer;
     QList<int> inner;
     data::CachedQuery first(*m_conn, sql, {1});
@@ -635,7 +642,7 @@ void TstTable::sameStatementTextWhileOneIsRead()
 void TstTable::keptStatementsFollowTheConnection()
 {
     add(QStringLiteral("1"));
-    const QString sql = QStringLiteral("SELECT COUNT(*) FROM \"Kus\"");
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM Kus");
     {
         data::CachedQuery count(*m_conn, sql);
         QVERIFY(count.next());
@@ -678,7 +685,7 @@ void TstTable::keptRowIsReadAgainAfterAWrite()
     m_table->setValue(QStringLiteral("Cena"), 12.5);
     m_table->post();
 
-    const QString update = QStringLiteral("UPDATE \"Kus\" SET \"Cena\" = 30");
+    const QString update = QStringLiteral("UPDATE Kus SET Cena = 30");
     if (between == QLatin1String("update")) {
         m_conn->exec(update);
     } else if (between == QLatin1String("rollback")) {
@@ -703,7 +710,7 @@ void TstTable::keptRowIsReadAgainAfterAWrite()
     m_conn->exec(update);
     QVERIFY(!m_table->endEditAsStored());
     m_table->post();
-    QSqlQuery stored = m_conn->exec(QStringLiteral("SELECT \"Cena\" FROM \"Kus\""));
+    QSqlQuery stored = m_conn->exec(QStringLiteral("SELECT Cena FROM Kus"));
     QVERIFY(stored.next());
     QCOMPARE(stored.value(0).toDouble(), 40.0);
 }

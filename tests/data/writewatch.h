@@ -9,8 +9,9 @@ namespace kasolka::testing {
 
 // Tells whether anything was committed to a company's database since it
 // was made: a second connection, whose PRAGMA data_version moves only when
-// another connection commits a change. Its connection also reads what is
-// stored, past the cursors of the connection under test.
+// another connection commits a change (on PostgreSQL: the next transaction
+// id, which only a transaction that writes takes). Its connection also
+// reads what is stored, past the cursors of the connection under test.
 class WriteWatch
 {
 public:
@@ -28,7 +29,9 @@ public:
 private:
     qint64 version()
     {
-        QSqlQuery q = observer.exec(QStringLiteral("PRAGMA data_version"));
+        const bool sqlite = observer.dialect().driverName() == QLatin1String("QSQLITE");
+        QSqlQuery q = observer.exec(sqlite ? QStringLiteral("PRAGMA data_version")
+                                           : QStringLiteral("SELECT pg_snapshot_xmax(pg_current_snapshot())::text::bigint"));
         return q.next() ? q.value(0).toLongLong() : -1;
     }
 
