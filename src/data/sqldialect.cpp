@@ -276,8 +276,38 @@ public:
         return names;
     }
 
-    QStringList rowCounterStatements(const TableDef &) const override { return {}; }
-    QStringList rowCounterTriggers(const TableDef &) const override { return {}; }
+    QStringList rowCounterStatements(const TableDef &table) const override
+    {
+        const QString counter = quote(QString::fromLatin1(kRowCounterTable));
+        const QString name = quote(table.name);
+        const QString literal = u'\'' + table.name + u'\'';
+        const QStringList triggers = rowCounterTriggers(table);
+        QStringList statements{
+            QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\"Tabulka\" VARCHAR(40) PRIMARY KEY, \"Pocet\" BIGINT NOT NULL)")
+                .arg(counter)};
+        // A function per trigger, so that each names its table as a
+        // constant, as the SQLite triggers do.
+        const struct
+        {
+            const QString &trigger;
+            const char *event;
+            const char *step;
+        } kinds[] = {{triggers[0], "INSERT", "+"}, {triggers[1], "DELETE", "-"}};
+        for (const auto &kind : kinds) {
+            statements << QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $body$ "
+                                         "BEGIN UPDATE %2 SET \"Pocet\" = \"Pocet\" %3 1 WHERE \"Tabulka\" = %4; "
+                                         "RETURN NULL; END $body$")
+                              .arg(quote(kind.trigger), counter, QLatin1String(kind.step), literal)
+                       << QStringLiteral("CREATE OR REPLACE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1()")
+                              .arg(quote(kind.trigger), QLatin1String(kind.event), name);
+        }
+        return statements;
+    }
+
+    QStringList rowCounterTriggers(const TableDef &table) const override
+    {
+        return {table.name + QStringLiteral("_Pridano"), table.name + QStringLiteral("_Smazano")};
+    }
 
     QString digitsOnly(const QString &column) const override
     {
