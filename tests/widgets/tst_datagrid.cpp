@@ -1,8 +1,10 @@
 #include "../data/companyfixture.h"
+#include "data/connection.h"
 #include "widgets/datagrid.h"
 
 #include <QDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -45,6 +47,7 @@ private slots:
     void enterAndDoubleClickChooseARow_data();
     void enterAndDoubleClickChooseARow();
     void pressBesideTheRowsKeepsTheRow();
+    void aLongListNumberedByEstimateShowsTheTablesRow();
 
 private:
     data::Table *table() const { return m_company.data->TableCenikEET; }
@@ -213,6 +216,56 @@ void TstDataGrid::pressBesideTheRowsKeepsTheRow()
         QCOMPARE(selectedNumbers(grid), QStringList{QStringLiteral("2")});
         QCOMPARE(table()->asString(QStringLiteral("Cislo")), QStringLiteral("2"));
     }
+}
+
+void TstDataGrid::aLongListNumberedByEstimateShowsTheTablesRow()
+{
+    // 1500 more rows whose texts sort in another order than they were
+    // added; the list counts at most 128 rows, so the middle of the list
+    // is numbered by estimated places.
+    {
+        data::Transaction transaction(m_company.data->ConnectionEET);
+        for (int i = 1; i <= 1500; ++i)
+            m_company.data->ConnectionEET.exec(
+                QStringLiteral("INSERT INTO \"CenikEET\" (\"Cislo\", \"Text\") VALUES (?, ?)"),
+                {QString::number(100 + i), QStringLiteral("Položka %1").arg((i * 619) % 1500, 4, 10, QLatin1Char('0'))});
+        transaction.commit();
+    }
+    table()->setIndexName(QStringLiteral("Text"));
+    QVariantList expected;
+    for (table()->first(); !table()->eof(); table()->next())
+        expected << table()->key();
+    NotingGrid grid(table());
+    grid.tableModel()->setExactReach(128);
+    grid.resize(400, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    auto shownRow = [&grid]() -> QVariant {
+        const data::Row *row = grid.tableModel()->rowAt(grid.currentIndex().row());
+        return row ? row->key() : QVariant();
+    };
+
+    // Found in the middle after a search: selected where it is read.
+    const int place = 800;
+    QVERIFY(table()->gotoKey(expected[place]));
+    QTRY_COMPARE(shownRow(), table()->key());
+    QVERIFY(!grid.tableModel()->numberedExactly());
+
+    // The scroll bar dragged far away and back: whatever is shown as
+    // current is the table's row.
+    for (int at : {300, grid.currentIndex().row() - 5}) {
+        grid.verticalScrollBar()->setValue(at);
+        grid.grab();
+        QCoreApplication::processEvents();
+        if (grid.currentIndex().isValid())
+            QCOMPARE(shownRow(), table()->key());
+    }
+    // A key moves from the table's row, wherever the list was numbered.
+    grid.setFocus();
+    QTest::keyClick(&grid, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    QCOMPARE(table()->key(), expected[place + 1]);
+    QCOMPARE(shownRow(), expected[place + 1]);
 }
 
 QTEST_MAIN(TstDataGrid)

@@ -35,6 +35,36 @@ private:
     int m_rows;
 };
 
+// Rows named by a key, numbered from an offset that can move: the way a
+// list numbered by estimated places moves its numbering, or starts anew.
+class RenumberingModel : public QAbstractTableModel
+{
+public:
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 100000; }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 2; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(index.row() - m_offset) : QVariant();
+    }
+
+    // Every row's number moves by `by`; persistent indexes move along, or
+    // are cleared when `anew`.
+    void renumber(int by, bool anew)
+    {
+        emit layoutAboutToBeChanged();
+        m_offset += by;
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        for (const QModelIndex &i : from)
+            to << (anew ? QModelIndex() : index(i.row() + by, i.column()));
+        changePersistentIndexList(from, to);
+        emit layoutChanged();
+    }
+
+private:
+    int m_offset = 0;
+};
+
 struct Fixture
 {
     explicit Fixture(int rows = 1000000)
@@ -79,6 +109,8 @@ private slots:
     void shiftClickSelectsRowsOffTheScreen();
     void hiddenAndMovedColumns();
     void typingReadsNoRows();
+    void aNewNumberingKeepsTheRowsShown_data();
+    void aNewNumberingKeepsTheRowsShown();
 };
 
 void TstRowView::showsTheLastRowReadingOnlyTheRowsShown()
@@ -229,6 +261,44 @@ void TstRowView::typingReadsNoRows()
     QTest::keyClicks(&f.view, QStringLiteral("x9"));
     QCOMPARE(f.model.rowsRead.size(), 0);
     QCOMPARE(f.view.currentIndex(), f.at(10));
+}
+
+void TstRowView::aNewNumberingKeepsTheRowsShown_data()
+{
+    QTest::addColumn<int>("by");
+    QTest::addColumn<bool>("anew");
+    QTest::newRow("moved up") << 37 << false;
+    QTest::newRow("moved down") << -1200 << false;
+    QTest::newRow("numbered anew") << 500 << true;
+}
+
+void TstRowView::aNewNumberingKeepsTheRowsShown()
+{
+    QFETCH(int, by);
+    QFETCH(bool, anew);
+    RenumberingModel model;
+    widgets::RowView view;
+    view.setModel(&model);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.resize(300, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.scrollTo(model.index(5000, 0), QAbstractItemView::PositionAtTop);
+    view.setCurrentIndex(model.index(5003, 0));
+    const QVariant top = model.index(view.firstVisibleRow(), 0).data();
+
+    model.renumber(by, anew);
+    if (anew) {
+        // The numbers name other rows now: nothing is kept but the place.
+        QCOMPARE(view.firstVisibleRow(), 5000);
+        QVERIFY(!view.currentIndex().isValid());
+    } else {
+        // The same rows are shown, and the current one is still current.
+        QCOMPARE(view.firstVisibleRow(), 5000 + by);
+        QCOMPARE(model.index(view.firstVisibleRow(), 0).data(), top);
+        QCOMPARE(view.currentIndex().row(), 5003 + by);
+        QCOMPARE(view.verticalScrollBar()->value(), 5000 + by);
+    }
 }
 
 QTEST_MAIN(TstRowView)
