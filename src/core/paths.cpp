@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace kasolka::core {
@@ -51,6 +52,13 @@ QString Paths::programDir()
 QString Paths::companyFolder(const QString &company)
 {
     return withSlash(dataRoot() + company);
+}
+
+QString Paths::ftpIni()
+{
+    const QString name = QStringLiteral("FTP.INI");
+    const QString user = join(configHome(), name);
+    return QFileInfo::exists(user) ? user : join(programDir(), name);
 }
 
 QString Paths::join(const QString &folder, const QString &name)

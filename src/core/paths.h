@@ -23,6 +23,11 @@ public:
     // The folder of a company: data root + name + "/".
     static QString companyFolder(const QString &company);
 
+    // The "FTP.INI" that is read: the user's copy in the config folder,
+    // where the program writes (the proxy of the update window), when it
+    // exists; else the one beside the program.
+    static QString ftpIni();
+
     // Joins a folder and a file name with exactly one "/".
     static QString join(const QString &folder, const QString &name);
 };

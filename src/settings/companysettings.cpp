@@ -285,7 +285,7 @@ void mirror(const CompanySettings &s, const QString &folder, const std::vector<c
 
 void loadProxy(CompanySettings &s)
 {
-    const TLumoIniFile ini(Paths::join(Paths::programDir(), QStringLiteral("FTP.INI")));
+    const TLumoIniFile ini(Paths::ftpIni());
     const QString section = QStringLiteral("HTTP");
     s.Proxy = ini.ReadString(section, QStringLiteral("Proxy"), QString());
     s.ProxyPort = ini.ReadString(section, QStringLiteral("ProxyPort"), QString());

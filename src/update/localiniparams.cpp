@@ -24,10 +24,7 @@ QString userCopy()
 
 QString ftpIniPath()
 {
-    const QString user = userCopy();
-    if (QFileInfo::exists(user))
-        return user;
-    return core::Paths::join(core::Paths::programDir(), kFileName);
+    return core::Paths::ftpIni();
 }
 
 bool ftpIniExists()

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -468,23 +469,34 @@ void TestCompanySettings::wrongKindWithoutDefaultStopsTheLoad()
 void TestCompanySettings::proxyFromFtpIni_data()
 {
     QTest::addColumn<QByteArray>("ini"); // null: no file
+    QTest::addColumn<QByteArray>("userIni"); // the user's copy in the config folder; null: none
     QTest::addColumn<QStringList>("proxy");
 
-    QTest::newRow("no file") << QByteArray() << QStringList({"", "", "", ""});
+    QTest::newRow("no file") << QByteArray() << QByteArray() << QStringList({"", "", "", ""});
     QTest::newRow("all four")
         << QByteArray("[FTP]\nProxy=ftp\n[HTTP]\nProxy=proxy.firma.cz\nProxyPort=3128\nProxyUsername=pokladna\nProxyPassword=tajne\n")
-        << QStringList({"proxy.firma.cz", "3128", "pokladna", "tajne"});
-    QTest::newRow("names without case") << QByteArray("[http]\nPROXY=p\nproxyport=80\n")
+        << QByteArray() << QStringList({"proxy.firma.cz", "3128", "pokladna", "tajne"});
+    QTest::newRow("names without case") << QByteArray("[http]\nPROXY=p\nproxyport=80\n") << QByteArray()
                                         << QStringList({"p", "80", "", ""});
+    // The update window writes the proxy into the user's copy.
+    QTest::newRow("the user's copy first")
+        << QByteArray("[HTTP]\nProxy=stara.firma.cz\nProxyPort=80\n")
+        << QByteArray("[HTTP]\nProxy=nova.firma.cz\nProxyPort=8080\n") << QStringList({"nova.firma.cz", "8080", "", ""});
 }
 
 void TestCompanySettings::proxyFromFtpIni()
 {
     QFETCH(QByteArray, ini);
+    QFETCH(QByteArray, userIni);
     QFETCH(QStringList, proxy);
 
     if (!ini.isNull())
         writeFile(Paths::programDir() + QStringLiteral("FTP.INI"), ini);
+    const QString userCopy = Paths::configHome() + QStringLiteral("FTP.INI");
+    QFile::remove(userCopy);
+    if (!userIni.isNull())
+        writeFile(userCopy, userIni);
+    const auto removeCopy = qScopeGuard([&] { QFile::remove(userCopy); });
     // Once while the key is filled, once from the filled key.
     for (int load = 0; load < 2; ++load) {
         CompanySettings s;
