@@ -67,6 +67,7 @@ private slots:
     void inputProblems();
     void besideARunningProgram();
     void killedWhileSendingIsSentOnceLater();
+    void wrongPasswordNotWrittenAnywhere();
 
 private:
     QString company() const { return m_dir->filePath(QStringLiteral("data/DATA")); }
@@ -499,6 +500,41 @@ void TstBatchProgram::killedWhileSendingIsSentOnceLater()
     QCOMPARE(sales.size(), 1);
     QCOMPARE(sales[0].bkp, bkp);
     QVERIFY(!sales[0].fik.isEmpty());
+}
+
+// A wrong certificate password: the output says why the sale was not sent
+// ("102;"), and neither the output file nor what the program writes to its
+// standard output and error holds the password.
+void TstBatchProgram::wrongPasswordNotWrittenAnywhere()
+{
+    const QString password = QStringLiteral("Vrba-u-potoka-77");
+    {
+        settings::UserStore store(m_dir->filePath(QStringLiteral("config/user.reg")));
+        settings::CompanySettings s;
+        settings::LoadCompanySettings(s, company(), store);
+        s.Heslo = password;
+        settings::writeCompanyValue(s, store, settings::companyKey(QStringLiteral("DATA")), QStringLiteral("Psw2"));
+    }
+    writeInput("8;121.00;21.00\r\n");
+
+    QProcess program;
+    program.setProcessEnvironment(environment());
+    program.setWorkingDirectory(m_dir->path());
+    program.start(QStringLiteral(KASOLKA_PROGRAM), {QStringLiteral("-IN:") + input(), QStringLiteral("/OUT:") + output()});
+    QVERIFY(program.waitForFinished(120000));
+    const QByteArray said = program.readAllStandardOutput() + program.readAllStandardError();
+    QCOMPARE(program.exitCode(), 0);
+    QFile file(output());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    QVERIFY2(written.startsWith("102;"), written.constData());
+    for (const QByteArray &text : {written, said}) {
+        QVERIFY2(!text.contains(password.toUtf8()), text.constData());
+        QVERIFY2(!text.contains(password.toUtf8().toBase64()), text.constData());
+    }
+    const QList<StoredSale> sales = storedSales();
+    QCOMPARE(sales.size(), 1);
+    QVERIFY(sales[0].fik.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstBatchProgram)
