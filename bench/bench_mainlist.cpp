@@ -296,7 +296,6 @@ int main(int argc, char *argv[])
         double open, jump, step, drag;
         long kb;
         double nearEnd;
-        QList<double> orders;
     };
     QList<Result> results;
     for (qint64 n : sizes) {
@@ -330,18 +329,12 @@ int main(int argc, char *argv[])
                 return 1;
             }
             Result r{n, parts[0].toDouble(), parts[1].toDouble(), parts[2].toDouble(), parts[3].toDouble(),
-                     parts[4].toLong(), parts[5].toDouble(), {}};
+                     parts[4].toLong(), parts[5].toDouble()};
             std::printf("N=%-8lld %-10s list on newest sale: %8.3f ms   jump to middle: %8.3f ms   40 rows on: %7.3f ms   "
                         "1 %% on: %7.3f ms   peak memory: %6.1f MB\n",
                         static_cast<long long>(n), run.name, r.open, r.jump, r.step, r.drag, r.kb / 1024.0);
             if (run.extra.isEmpty()) {
-                r.orders = runChild(env, {QStringLiteral("--orders"), folder});
-                if (r.orders.size() != int(std::size(kSalesOrders)))
-                    return 1;
-                std::printf("           order change with the middle sale current:");
-                for (size_t i = 0; i < std::size(kSalesOrders); ++i)
-                    std::printf("  %s %.3f ms", kSalesOrders[i], r.orders[i]);
-                std::printf("   100 rows before the end: %.3f ms\n", r.nearEnd);
+                std::printf("           100 rows before the end: %.3f ms\n", r.nearEnd);
                 results.append(r);
                 whole = r.open;
             } else {
@@ -355,39 +348,77 @@ int main(int argc, char *argv[])
         std::printf("ratio N=%lld / N=%lld: list on newest sale %.2f, memory %.2f (target <= 1.2)\n",
                     static_cast<long long>(large.n), static_cast<long long>(small.n), large.open / small.open,
                     double(large.kb) / double(small.kb));
-        std::printf("sales list, N=%lld -> N=%lld:\n", static_cast<long long>(small.n), static_cast<long long>(large.n));
+    }
+
+    // The ratios: the smallest and the largest company measured in turn,
+    // kRuns times each, the median of each figure.
+    constexpr int kRuns = 3;
+    auto alternate = [&](const QString &mode, const QString &smallFolder, const QString &largeFolder,
+                         QList<double> &small, QList<double> &large) {
+        QList<QList<double>> runs[2];
+        for (int run = 0; run < kRuns; ++run) {
+            for (int k = 0; k < 2; ++k) {
+                const QList<double> numbers = runChild(env, {mode, k == 0 ? smallFolder : largeFolder});
+                if (numbers.isEmpty())
+                    return false;
+                runs[k] << numbers;
+            }
+        }
+        for (int k = 0; k < 2; ++k) {
+            QList<double> &out = k == 0 ? small : large;
+            out.clear();
+            for (qsizetype i = 0; i < runs[k].first().size(); ++i) {
+                std::vector<double> v;
+                for (const QList<double> &numbers : runs[k])
+                    v.push_back(numbers.value(i));
+                out << median(v);
+            }
+        }
+        return true;
+    };
+
+    if (sizes.size() >= 2) {
+        const QString smallFolder = base + QStringLiteral("/N%1").arg(sizes.first());
+        const QString largeFolder = base + QStringLiteral("/N%1").arg(sizes.last());
+        QList<double> smallList, largeList, smallOrders, largeOrders;
+        if (!alternate(QStringLiteral("--list"), smallFolder, largeFolder, smallList, largeList)
+            || !alternate(QStringLiteral("--orders"), smallFolder, largeFolder, smallOrders, largeOrders))
+            return 1;
+        std::printf("sales list, N=%lld -> N=%lld (medians of %d alternating runs):\n",
+                    static_cast<long long>(sizes.first()), static_cast<long long>(sizes.last()), kRuns);
         for (size_t i = 0; i < std::size(kSalesOrders); ++i)
             printRatio(qPrintable(QStringLiteral("order change to %1").arg(QLatin1String(kSalesOrders[i]))),
-                       small.orders[i], large.orders[i]);
-        printRatio("jump to the middle", small.jump, large.jump);
-        printRatio("40 rows on", small.step, large.step);
-        printRatio("1 % on", small.drag, large.drag);
-        printRatio("100 rows before the end", small.nearEnd, large.nearEnd);
+                       smallOrders[i], largeOrders[i]);
+        printRatio("jump to the middle", smallList[1], largeList[1]);
+        printRatio("40 rows on", smallList[2], largeList[2]);
+        printRatio("1 % on", smallList[3], largeList[3]);
+        printRatio("100 rows before the end", smallList[5], largeList[5]);
     }
 
     // The price list and the stock cards.
     const qint64 cardSizes[] = {1000, 100000};
-    QList<double> cards[2];
+    QString cardFolders[2];
     for (int k = 0; k < 2; ++k) {
         const qint64 n = cardSizes[k];
-        const QString folder = base + QStringLiteral("/C%1").arg(n);
-        if (!QFile::exists(folder + QStringLiteral("/filled"))) {
-            QDir(folder).removeRecursively();
-            QDir().mkpath(folder);
+        cardFolders[k] = base + QStringLiteral("/C%1").arg(n);
+        if (!QFile::exists(cardFolders[k] + QStringLiteral("/filled"))) {
+            QDir(cardFolders[k]).removeRecursively();
+            QDir().mkpath(cardFolders[k]);
             qputenv("KASOLKA_DATA_ROOT", base.toUtf8());
             qputenv("KASOLKA_CONFIG_HOME", (base + QStringLiteral("/config")).toUtf8());
-            fillCards(folder, n);
-            QFile(folder + QStringLiteral("/filled")).open(QIODevice::WriteOnly);
+            fillCards(cardFolders[k], n);
+            QFile(cardFolders[k] + QStringLiteral("/filled")).open(QIODevice::WriteOnly);
         }
-        cards[k] = runChild(env, {QStringLiteral("--cards"), folder});
-        if (cards[k].size() != 10)
-            return 1;
     }
+    QList<double> cards[2];
+    if (!alternate(QStringLiteral("--cards"), cardFolders[0], cardFolders[1], cards[0], cards[1]) || cards[0].size() != 10
+        || cards[1].size() != 10)
+        return 1;
     const char *const cardLists[] = {"price list", "stock cards"};
     const char *const cardOrders[2][2] = {{"Cislo", "Text"}, {"Cislo", "Nazev"}};
     for (int list = 0; list < 2; ++list) {
-        std::printf("%s, %lld -> %lld cards:\n", cardLists[list], static_cast<long long>(cardSizes[0]),
-                    static_cast<long long>(cardSizes[1]));
+        std::printf("%s, %lld -> %lld cards (medians of %d alternating runs):\n", cardLists[list],
+                    static_cast<long long>(cardSizes[0]), static_cast<long long>(cardSizes[1]), kRuns);
         const double *small = cards[0].constData() + 5 * list;
         const double *large = cards[1].constData() + 5 * list;
         for (int i = 0; i < 2; ++i)

@@ -205,6 +205,10 @@ void TableModel::announceNewNumbering()
     if (!m_newNumberingPending)
         return;
     m_newNumberingPending = false;
+    // Only the persistent indexes name other rows now (a view reads again
+    // what it paints); after a reset there are none.
+    if (persistentIndexList().isEmpty())
+        return;
     emit layoutAboutToBeChanged();
     const QModelIndexList from = persistentIndexList();
     changePersistentIndexList(from, QModelIndexList(from.size()));
