@@ -63,6 +63,7 @@ private slots:
     void f9FailedSendingDoesNotPrint();
     void connectionTest();
     void wrongPasswordNeverShown();
+    void certificateAboutToEndWarnedOnceADay();
     void bulkSendingWithMixedOutcomes();
     void bulkStopDuringTheSecondSale();
 
@@ -342,6 +343,34 @@ void TstMainWindowSending::wrongPasswordNeverShown()
     for (const QString &line : std::as_const(logged))
         QVERIFY2(!line.contains(password), qPrintable(line));
     QCOMPARE(valueOf(QStringLiteral("1"), "FIK"), QString());
+}
+
+// A certificate that ends in 10 days: the first F10 of the day names its
+// last day before the sale goes, the next one says nothing; the day is kept
+// in the company's key.
+void TstMainWindowSending::certificateAboutToEndWarnedOnceADay()
+{
+    const QString p12 = m_service.issueTaxpayer(QStringLiteral("CZ00000019"), QStringLiteral("heslo"), 10);
+    QVERIFY2(!p12.isEmpty(), qPrintable(m_service.errorString()));
+    seed(2, 5);
+    const QString key = settings::companyKey(kCompany);
+    settings::UserStore::instance().writeString(key, QStringLiteral("CertPath"), p12);
+    const auto window = openWindow();
+    const QDate lastDay = core::pragueWallTime(QDateTime::currentDateTimeUtc().addDays(10)).date();
+
+    window->actOdeslat->trigger();
+    QCOMPARE(texts(), QStringList{QStringLiteral("Platnost certifikátu pro EET končí %1. Včas si vyžádejte nový certifikát.")
+                                      .arg(lastDay.toString(QStringLiteral("d.M.yyyy")))});
+    QCOMPARE(m_shown[0].fik, QString()); // said before the sale went
+    QCOMPARE(valueOf(QStringLiteral("2"), "FIK").size(), 39);
+    QCOMPARE(settings::UserStore::instance().readStringDef(key, QStringLiteral("DotazCertifikat"), QString()),
+             core::pragueNow().date().toString(Qt::ISODate));
+
+    m_shown.clear();
+    QVERIFY(gotoSale(QStringLiteral("1")));
+    window->actOdeslat->trigger();
+    QCOMPARE(texts(), QStringList());
+    QCOMPARE(valueOf(QStringLiteral("1"), "FIK").size(), 39);
 }
 
 // Three marked sales: "1" accepted, "2" rejected with code 4 (its stored
