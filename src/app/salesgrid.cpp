@@ -33,7 +33,7 @@ QList<data::TableModel::Column> SalesGrid::salesColumns()
         "Cislo",      "Datum",        "Text",        "DatumOdeslani", "Celkem",       "Zaklad1",    "DPH1",
         "Zaklad2",    "DPH2",         "Zaklad3",     "DPH3",          "CestSluzba",   "Osvobozeno", "PouzZbozi1",
         "PouzZbozi2", "PouzZbozi3",   "KNaslCerpani", "NaslCerpani",  "BKP",          "FIK",        "ZjednRezim",
-        "DatumPrijeti", "DatumOdmitnuti", "CenaSDPH", "PrvniZaslani",
+        "DatumPrijeti", "DatumOdmitnuti", "CenaSDPH", "PrvniZaslani", "Pokladna",
     };
     QStringList columns;
     for (const char *name : names)

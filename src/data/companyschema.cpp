@@ -88,7 +88,7 @@ void CompanySchema::addMissingColumns(Connection &connection, const TableDef &ta
     transaction.commit();
 }
 
-int CompanySchema::upgrade(Connection &connection, const QString &companyFolder, int version)
+int CompanySchema::upgrade(Connection &connection, const QString &companyFolder, int version, const QString &till)
 {
     if (version == 0) {
         addMissingColumns(connection, schema::pokladnaEET(), schema::pokladnaColumnsAddedInVersion1());
@@ -99,6 +99,24 @@ int CompanySchema::upgrade(Connection &connection, const QString &companyFolder,
         addMissingColumns(connection, schema::polPokladnaEET(), schema::polPokladnaColumnsAddedInVersion2());
         writeVersion(companyFolder, 2);
         version = 2;
+    }
+    // Also a folder taken as current for want of "eet.ini" may lack it.
+    const TableDef &sales = schema::pokladnaEET();
+    const auto lacksTill = [&] {
+        return connection.dialect().tableExists(connection.database(), sales.name)
+            && !connection.dialect().columnNames(connection.database(), sales.name).contains(QStringLiteral("Pokladna"), Qt::CaseInsensitive);
+    };
+    if (version == 2 || lacksTill()) {
+        if (connection.dialect().tableExists(connection.database(), sales.name)) {
+            Transaction transaction(connection);
+            addMissingColumns(connection, sales, schema::pokladnaColumnsAddedInVersion3());
+            connection.exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 IS NULL")
+                                .arg(connection.dialect().quote(sales.name), connection.dialect().quote(QStringLiteral("Pokladna"))),
+                            {till});
+            transaction.commit();
+        }
+        writeVersion(companyFolder, 3);
+        version = 3;
     }
     dropRetiredIndexes(connection);
     return version;

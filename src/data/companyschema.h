@@ -31,8 +31,10 @@ public:
     // change is committed; a failed step leaves the older version there,
     // so the next opening tries again. Every opening drops the indexes
     // earlier versions made and nothing uses (dropRetiredIndexes), whatever
-    // the version. Returns the version reached.
-    static int upgrade(Connection &connection, const QString &companyFolder, int version);
+    // the version. Sales stored before version 3 are given `till`, the
+    // till of the company's settings (they were all that till's). Returns
+    // the version reached.
+    static int upgrade(Connection &connection, const QString &companyFolder, int version, const QString &till);
 
     // Drops schema::retiredIndexes() where they exist; a company without
     // them is left alone.

@@ -120,6 +120,7 @@ const TableDef &pokladnaEET()
             logical(QStringLiteral("Overeno"), QStringLiteral("Podpis ověřen")),
             memo(QStringLiteral("XMLResp")),
             chars(QStringLiteral("SerCisloCert"), 40, QStringLiteral("Číslo certifikátu")),
+            chars(QStringLiteral("Pokladna"), 20, QStringLiteral("Pokladna")),
         },
         {
             tag(QStringLiteral("Cislo"), QStringLiteral("Cislo")),
@@ -261,6 +262,11 @@ QStringList pokladnaColumnsAddedInVersion1()
 QStringList polPokladnaColumnsAddedInVersion2()
 {
     return {QStringLiteral("IdSkladEET")};
+}
+
+QStringList pokladnaColumnsAddedInVersion3()
+{
+    return {QStringLiteral("Pokladna")};
 }
 
 QStringList retiredIndexes()

@@ -59,7 +59,7 @@ struct TableDef
 // The five tables of a company, as they are at the current schema version.
 namespace schema {
 
-inline constexpr int kCurrentVersion = 2;
+inline constexpr int kCurrentVersion = 3;
 
 const TableDef &pokladnaEET();
 const TableDef &polPokladnaEET();
@@ -77,6 +77,9 @@ QList<const TableDef *> all();
 // Columns that version 0 lacks in PokladnaEET, and version 1 in PolPokladnaEET.
 QStringList pokladnaColumnsAddedInVersion1();
 QStringList polPokladnaColumnsAddedInVersion2();
+// The till that made a sale ("Pokladna"), which version 2 lacks: several
+// tills share one company, each numbering its own sales.
+QStringList pokladnaColumnsAddedInVersion3();
 
 // Indexes that earlier versions created and nothing reads: the items by
 // number and by text. Opening a company drops them; the schema version

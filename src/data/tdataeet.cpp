@@ -163,7 +163,7 @@ void TDataEET::OpenCompany(const QString &companyFolder)
         CompanySchema::writeVersion(folder, schema::kCurrentVersion);
         version = schema::kCurrentVersion;
     }
-    CompanySchema::upgrade(ConnectionEET, folder, version);
+    CompanySchema::upgrade(ConnectionEET, folder, version, tillKey());
     CompanySchema::ensureRowCounter(ConnectionEET, schema::pokladnaEET());
     SyncNumbering();
     TableEET->setIndexName(QStringLiteral("Datum"));
@@ -300,7 +300,7 @@ int TDataEET::NextNumber(const QString &till)
     data::Query taken(ConnectionEET);
     QueryCloser closer(taken);
     for (; next < kLargestNumber; ++next) {
-        taken.setSql(QStringLiteral("SELECT 1 FROM PokladnaEET WHERE Cislo = ?"), {QString::number(next)});
+        taken.setSql(QStringLiteral("SELECT 1 FROM PokladnaEET WHERE Cislo = ? AND Pokladna = ?"), {QString::number(next), sequence});
         taken.open();
         const bool stored = !taken.eof();
         taken.close();
@@ -387,7 +387,7 @@ int TDataEET::TakeNumber()
         q.close();
         ConnectionEET.onRollback([this, before] { Settings.PristiCislo = m_sequenceNext = before; });
         Settings.PristiCislo = m_sequenceNext = number + 1;
-        q.setSql(QStringLiteral("SELECT 1 FROM PokladnaEET WHERE Cislo = ?"), {QString::number(number)});
+        q.setSql(QStringLiteral("SELECT 1 FROM PokladnaEET WHERE Cislo = ? AND Pokladna = ?"), {QString::number(number), tillKey()});
         q.open();
         const bool taken = !q.eof();
         q.close();
@@ -440,6 +440,8 @@ void TDataEET::installSaleRules()
         const int number = TakeNumber();
         if (t.asString(QStringLiteral("Cislo")) == m_offeredNumber)
             t.setValue(QStringLiteral("Cislo"), QString::number(number));
+        // The till that made it: each till numbers its own sales.
+        t.setValue(QStringLiteral("Pokladna"), tillKey());
     };
 
     // The items go with their sale, in the same transaction, and give their

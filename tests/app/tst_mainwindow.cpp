@@ -390,7 +390,7 @@ void TstMainWindow::salesList()
                              "DPH snížená 2", "Cestovní služba", "Osvobozeno", "Použité zboží základní",
                              "Použité zboží snížená 1", "Použité zboží snížená 2", "K následnému čerpání",
                              "Následné čerpání", "BKP", "FIK", "Režim", "Datum přijetí", "Datum odmítnutí",
-                             "Cena včetně DPH", "PZ"};
+                             "Cena včetně DPH", "PZ", "Pokladna"};
     QStringList all, hidden;
     for (int c = 0; c < model->columnCount(); ++c) {
         const QString title = model->headerData(c, Qt::Horizontal).toString();

@@ -74,9 +74,11 @@ void makeOlderCompany(const QString &folder, int version)
     c.connectTo(folder);
     auto pokladna = data::schema::pokladnaEET();
     auto pol = data::schema::polPokladnaEET();
+    pokladna = pokladna.without(data::schema::pokladnaColumnsAddedInVersion3());
     if (version == 0)
         pokladna = pokladna.without(data::schema::pokladnaColumnsAddedInVersion1());
-    pol = pol.without(data::schema::polPokladnaColumnsAddedInVersion2());
+    if (version < 2)
+        pol = pol.without(data::schema::polPokladnaColumnsAddedInVersion2());
     for (const auto *def : {&pokladna, &pol}) {
         c.exec(c.dialect().createTable(*def));
         for (const auto &tag : def->tags)
@@ -141,7 +143,7 @@ void TstCompany::emptyFolderGetsEveryTableAndTag()
         QCOMPARE(storedColumns(m_data->ConnectionEET, def->name), definedColumns(*def));
         QCOMPARE(storedTags(m_data->ConnectionEET, def->name), definedTags(*def));
     }
-    QCOMPARE(iniVersion(m_folder), 2);
+    QCOMPARE(iniVersion(m_folder), data::schema::kCurrentVersion);
     QCOMPARE(m_data->TableEET->indexName(), QStringLiteral("Datum"));
     QCOMPARE(m_data->TablePolEET->indexName(), QStringLiteral("IdPokladnaEET"));
     QCOMPARE(m_data->TableCenikEET->indexName(), QStringLiteral("Cislo"));
@@ -156,6 +158,7 @@ void TstCompany::olderFolderIsUpgradedKeepingRows_data()
     QTest::addColumn<int>("version");
     QTest::newRow("version 0") << 0;
     QTest::newRow("version 1") << 1;
+    QTest::newRow("version 2") << 2;
 }
 
 void TstCompany::olderFolderIsUpgradedKeepingRows()
@@ -164,7 +167,7 @@ void TstCompany::olderFolderIsUpgradedKeepingRows()
     makeOlderCompany(m_folder, version);
     m_data->OpenCompany(m_folder);
 
-    QCOMPARE(iniVersion(m_folder), 2);
+    QCOMPARE(iniVersion(m_folder), data::schema::kCurrentVersion);
     for (const auto *def : {&data::schema::pokladnaEET(), &data::schema::polPokladnaEET()}) {
         QStringList stored = storedColumns(m_data->ConnectionEET, def->name);
         QStringList defined = definedColumns(*def);
@@ -179,6 +182,8 @@ void TstCompany::olderFolderIsUpgradedKeepingRows()
     QCOMPARE(sale->asString(QStringLiteral("BKP")), QStringLiteral("abc"));
     QVERIFY(sale->isNull(QStringLiteral("XMLResp")));
     QVERIFY(sale->isNull(QStringLiteral("SerCisloCert")));
+    // A sale stored before the tills were told apart was this till's.
+    QCOMPARE(sale->asString(QStringLiteral("Pokladna")), QStringLiteral("1"));
     QCOMPARE(m_data->TablePolEET->asString(QStringLiteral("Text")), QStringLiteral("Rohlík"));
     QVERIFY(m_data->TablePolEET->isNull(QStringLiteral("IdSkladEET")));
 

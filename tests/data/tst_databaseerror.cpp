@@ -188,10 +188,15 @@ void TstDatabaseError::damagedPageIsAnError()
     QFile file(folder + QStringLiteral("KasolkaEET.sqlite"));
     QVERIFY(file.open(QIODevice::ReadWrite));
     const QByteArray bytes = file.readAll();
-    const qsizetype marker = bytes.indexOf("PRODEJ-0350-");
-    QVERIFY(marker > 0);
+    // A leaf page of the table itself (type 13), not of the index by text,
+    // which a list in the order of Datum never reads.
     constexpr qsizetype kPage = 4096;
-    const qsizetype page = marker / kPage;
+    qsizetype page = 0;
+    for (qsizetype marker = bytes.indexOf("PRODEJ-0350-"); marker > 0 && page == 0;
+         marker = bytes.indexOf("PRODEJ-0350-", marker + 1)) {
+        if (marker / kPage > 0 && bytes.at(marker / kPage * kPage) == '\x0d')
+            page = marker / kPage;
+    }
     QVERIFY(page > 0);
     // The page's b-tree header: its type byte and cell count made nonsense.
     QVERIFY(file.seek(page * kPage));

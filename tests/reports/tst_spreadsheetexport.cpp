@@ -148,7 +148,8 @@ void TstSpreadsheetExport::salesSheet()
                           "Tržba snížená 1", "DPH snížená 1", "Tržba snížená 2", "DPH snížená 2", "Osvobozeno",
                           "Cestovní služba", "Použité zboží základní", "Použité zboží snížená 1",
                           "Použité zboží snížená 2", "K následnému čerpání", "Následné čerpání", "Režim",
-                          "Podpis ověřen", "Základ DPH základní", "Základ DPH snížená 1", "Základ DPH snížená 2"}));
+                          "Podpis ověřen", "Pokladna", "Základ DPH základní", "Základ DPH snížená 1",
+                          "Základ DPH snížená 2"}));
     const int last = 2 + int(sheet.titles().size()) - 1 + 1;
 
     // Column A is an empty margin; row 1 holds only the line above the titles.

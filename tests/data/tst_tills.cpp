@@ -1,0 +1,94 @@
+// Several tills on one company at once: three till processes post sales of
+// the same five stock cards at the same moment. Every sale must be there
+// whole, every card's stock must be the start less all that was sold, and
+// no till may give a document number twice.
+
+#include "companyfixture.h"
+#include "data/tdataeet.h"
+
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <map>
+
+using namespace kasolka;
+
+class TstTills : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void threeTillsSellTheSameCards();
+
+private:
+    testing::CompanyFixture m_company;
+};
+
+void TstTills::threeTillsSellTheSameCards()
+{
+    constexpr int kTills = 3;
+    const int sales = testing::CompanyFixture::onPostgreSQL() ? 300 : 60;
+    constexpr double kStart = 100000;
+
+    m_company.open();
+    data::Table *card = m_company.data->TableSkladEET;
+    for (int i = 1; i <= 5; ++i) {
+        card->append();
+        card->setValue(QStringLiteral("Cislo"), QString::number(i));
+        card->setValue(QStringLiteral("NaSkl"), kStart);
+        card->post();
+    }
+    const QString folder = m_company.folder;
+    const QString root = QFileInfo(folder).path();
+    m_company.close();
+
+    std::vector<std::unique_ptr<QProcess>> tills;
+    for (int t = 1; t <= kTills; ++t) {
+        auto till = std::make_unique<QProcess>();
+        till->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        till->start(QCoreApplication::applicationDirPath() + QStringLiteral("/tst_data_tillchild"),
+                    {folder, root + QStringLiteral("/till%1.reg").arg(t), QString::number(t), QString::number(sales)});
+        QVERIFY(till->waitForStarted());
+        tills.push_back(std::move(till));
+    }
+    for (auto &till : tills) {
+        QVERIFY(till->waitForFinished(600000));
+        QCOMPARE(till->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(till->exitCode(), 0);
+        QVERIFY(till->readAllStandardOutput().startsWith("done"));
+    }
+
+    data::Connection c(QStringLiteral("check"));
+    c.connectTo(folder);
+    QSqlQuery count = c.exec(QStringLiteral("SELECT COUNT(*) FROM PokladnaEET"));
+    QVERIFY(count.next());
+    QCOMPARE(count.value(0).toInt(), kTills * sales);
+    // Each sale's total is the sum of its items.
+    QSqlQuery wrong = c.exec(QStringLiteral(
+        "SELECT COUNT(*) FROM PokladnaEET p WHERE abs(p.Celkem - (SELECT COALESCE(SUM(i.Cena), 0) FROM PolPokladnaEET i "
+        "WHERE i.IdPokladnaEET = p.IdPokladnaEET)) > 0.00001"));
+    QVERIFY(wrong.next());
+    QCOMPARE(wrong.value(0).toInt(), 0);
+    // Each card: the start less everything its items took.
+    QSqlQuery stock = c.exec(QStringLiteral(
+        "SELECT s.Cislo, s.NaSkl, (SELECT COALESCE(SUM(i.Mnozstvi), 0) FROM PolPokladnaEET i "
+        "WHERE i.IdSkladEET = s.IdSkladEET) FROM SkladEET s"));
+    int cards = 0;
+    while (stock.next()) {
+        ++cards;
+        QCOMPARE(stock.value(1).toDouble(), kStart - stock.value(2).toDouble());
+        QVERIFY2(stock.value(2).toDouble() > 0, "every card was sold");
+    }
+    QCOMPARE(cards, 5);
+    // No till gave a number twice.
+    QSqlQuery twice = c.exec(QStringLiteral("SELECT Pokladna, Cislo FROM PokladnaEET GROUP BY Pokladna, Cislo "
+                                            "HAVING COUNT(*) > 1"));
+    QVERIFY2(!twice.next(), qPrintable(twice.value(0).toString() + u'/' + twice.value(1).toString()));
+    QSqlQuery tillsSeen = c.exec(QStringLiteral("SELECT COUNT(DISTINCT Pokladna) FROM PokladnaEET"));
+    QVERIFY(tillsSeen.next());
+    QCOMPARE(tillsSeen.value(0).toInt(), kTills);
+}
+
+QTEST_GUILESS_MAIN(TstTills)
+#include "tst_tills.moc"
