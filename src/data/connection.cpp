@@ -24,7 +24,7 @@ namespace {
 // native code.
 [[noreturn]] void fail(const QSqlError &error, bool sqlite)
 {
-    throw core::Error(sqlite ? sqliteErrorText(error) : databaseErrorText(engineText(error), 0));
+    throw core::Error(sqlite ? sqliteErrorText(error) : postgresErrorText(error));
 }
 
 // Statements kept prepared per connection. The tables and rules run a few
@@ -169,6 +169,20 @@ void Connection::disconnect()
     m_path.clear();
 }
 
+bool Connection::reconnect()
+{
+    m_prepared.clear();
+    const QList<Prepared *> held = m_statements.values();
+    for (Prepared *p : held)
+        p->finalize();
+    m_db.close();
+    if (!m_db.open())
+        return false;
+    for (const QString &statement : m_dialect->connectStatements())
+        exec(statement);
+    return true;
+}
+
 bool Connection::isConnected() const
 {
     return m_db.isValid() && m_db.isOpen();
@@ -241,10 +255,20 @@ std::shared_ptr<Connection::Prepared> Connection::acquire(const QString &sql)
 void Connection::begin()
 {
     if (m_depth == 0) {
-        if (m_sqlite)
+        if (m_sqlite) {
             CachedQuery statement(*this, m_dialect->beginStatement());
-        else
-            exec(m_dialect->beginStatement());
+        } else {
+            // A server that restarted or a network that dropped ends the
+            // connection: every change starts by trying it afresh, so the
+            // cashier's next try works once the server is back.
+            try {
+                exec(m_dialect->beginStatement());
+            } catch (const core::Error &) {
+                if (!reconnect())
+                    throw;
+                exec(m_dialect->beginStatement());
+            }
+        }
         m_changesAtBegin = changeCount();
     } else
         exec(QStringLiteral("SAVEPOINT sp%1").arg(m_depth));

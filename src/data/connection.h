@@ -124,6 +124,9 @@ private:
     [[noreturn]] void failStep(sqlite3_stmt *stmt, int rc) const;
     bool usesSqlite() const;
     bool forwardOnly() const;
+    // Opens the server connection again after it broke; false when the
+    // server does not answer.
+    bool reconnect();
 
     QString m_name;
     QString m_path;

@@ -52,6 +52,29 @@ QString engineText(const QSqlError &error)
     return engine.isEmpty() ? error.driverText().trimmed() : engine;
 }
 
+QString postgresErrorText(const QSqlError &error)
+{
+    const QString state = error.nativeErrorCode().trimmed();
+    const QString text = engineText(error);
+    QString sentence;
+    const bool connectionLost = state.startsWith(QLatin1String("08")) || state == u"57P01" || state == u"57P02"
+                                || state == u"57P03" || error.type() == QSqlError::ConnectionError
+                                || text.contains(QLatin1String("server closed the connection"))
+                                || text.contains(QLatin1String("no connection to the server"))
+                                || text.contains(QLatin1String("could not connect to server"))
+                                || text.contains(QLatin1String("connection to server"));
+    if (connectionLost)
+        sentence = QStringLiteral("Spojení s databázovým serverem se přerušilo nebo ho nelze navázat. "
+                                  "Zkontrolujte síť a server a akci opakujte.");
+    else if (state == u"40001" || state == u"40P01" || state == u"55P03")
+        sentence = QStringLiteral("Databázi právě používá jiná pokladna. Akci za chvíli opakujte.");
+    else if (state == u"53100")
+        sentence = QStringLiteral("Na disku databázového serveru není místo, data nebyla uložena.");
+    if (sentence.isEmpty())
+        return text.isEmpty() ? QStringLiteral("Chyba databáze.") : text;
+    return text.isEmpty() ? sentence : sentence + QStringLiteral(" (") + text + u')';
+}
+
 QString sqliteErrorText(const QSqlError &error)
 {
     bool ok = false;

@@ -21,6 +21,12 @@ QString databaseErrorText(const QString &engineText, int sqliteCode);
 // driver's sentence only when the engine said nothing.
 QString engineText(const QSqlError &error);
 
+// What a failed operation on a PostgreSQL server tells the cashier: a
+// Czech sentence for a lost or refused connection, another till holding
+// the rows (a lock, a serialization failure or a deadlock the server broke)
+// and a full disk, then the server's text in brackets.
+QString postgresErrorText(const QSqlError &error);
+
 // databaseErrorText for an error reported through Qt's SQLite driver, whose
 // native error code is SQLite's result code.
 QString sqliteErrorText(const QSqlError &error);

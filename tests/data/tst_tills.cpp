@@ -4,6 +4,7 @@
 // no till may give a document number twice.
 
 #include "companyfixture.h"
+#include "core/error.h"
 #include "data/tdataeet.h"
 
 #include <QProcess>
@@ -20,6 +21,7 @@ class TstTills : public QObject
 
 private slots:
     void threeTillsSellTheSameCards();
+    void serverAwayWhilePosting();
 
 private:
     testing::CompanyFixture m_company;
@@ -88,6 +90,42 @@ void TstTills::threeTillsSellTheSameCards()
     QSqlQuery tillsSeen = c.exec(QStringLiteral("SELECT COUNT(DISTINCT Pokladna) FROM PokladnaEET"));
     QVERIFY(tillsSeen.next());
     QCOMPARE(tillsSeen.value(0).toInt(), kTills);
+}
+
+// The server stops while the cashier works (a restart, the network gone):
+// the post fails with a Czech message, the sale keeps what was typed, and
+// the same post works once the server is back.
+void TstTills::serverAwayWhilePosting()
+{
+    if (!testing::CompanyFixture::onPostgreSQL())
+        QSKIP("needs a database server to stop");
+    m_company.open();
+    data::Table *sale = m_company.data->TableEET;
+    sale->append();
+    sale->setValue(QStringLiteral("Text"), QStringLiteral("před výpadkem"));
+    sale->post();
+
+    testing::PgServer &server = testing::CompanyFixture::postgres();
+    sale->append();
+    sale->setValue(QStringLiteral("Text"), QStringLiteral("za výpadku"));
+    server.stop();
+    QString error;
+    try {
+        sale->post();
+    } catch (const core::Error &e) {
+        error = e.message();
+    }
+    QVERIFY2(error.startsWith(QStringLiteral("Spojení s databázovým serverem se přerušilo")), qPrintable(error));
+    QCOMPARE(sale->state(), data::DatasetState::Insert);
+    QCOMPARE(sale->asString(QStringLiteral("Text")), QStringLiteral("za výpadku"));
+
+    QVERIFY2(server.restart(), qPrintable(server.errorString()));
+    sale->post();
+    QCOMPARE(sale->state(), data::DatasetState::Browse);
+    QCOMPARE(sale->recordCount(), 2);
+    // The numbering went on without a gap or a repeat.
+    QCOMPARE(sale->asString(QStringLiteral("Cislo")), QStringLiteral("2"));
+    m_company.close();
 }
 
 QTEST_GUILESS_MAIN(TstTills)
