@@ -111,12 +111,19 @@ Connection::~Connection()
 
 void Connection::connectTo(const QString &companyFolder)
 {
+    const QString folder = QDir::cleanPath(companyFolder);
+    if (!QDir(folder).exists())
+        throw core::Error(QStringLiteral("Složka databáze „%1“ neexistuje.").arg(QDir::toNativeSeparators(folder)));
+    connectTo(folder, DatabaseLocation::read(folder));
+}
+
+void Connection::connectTo(const QString &companyFolder, const DatabaseLocation &where)
+{
     disconnect();
     QString folder = QDir::cleanPath(companyFolder);
     if (!QDir(folder).exists())
         throw core::Error(QStringLiteral("Složka databáze „%1“ neexistuje.").arg(QDir::toNativeSeparators(folder)));
 
-    const DatabaseLocation where = DatabaseLocation::read(folder);
     m_dialect = SqlDialect::forDriver(where.isPostgreSQL() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"));
     m_db = QSqlDatabase::addDatabase(m_dialect->driverName(), m_name);
     if (where.isPostgreSQL()) {

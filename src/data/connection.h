@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/databaselocation.h"
 #include "data/sqldialect.h"
 
 #include <QHash>
@@ -36,6 +37,9 @@ public:
     // Disconnects, then connects to the database of the company folder,
     // creating the SQLite file when it is missing. The folder must exist.
     void connectTo(const QString &companyFolder);
+    // The same with the database given rather than read from the folder's
+    // "eet.ini" (moving a company to another engine).
+    void connectTo(const QString &companyFolder, const DatabaseLocation &where);
     void disconnect();
     bool isConnected() const;
 

@@ -77,6 +77,10 @@ void Table::open()
         return;
     if (!m_connection.isConnected())
         throw core::Error(QStringLiteral("Databáze není otevřena."));
+    // The connection may have moved to another engine (a company moved to
+    // PostgreSQL), which writes names its own way.
+    m_selectList.clear();
+    m_postStatements = PostStatements();
     const SqlDialect &dialect = m_connection.dialect();
     const QString counter = QString::fromLatin1(SqlDialect::kRowCounterTable);
     m_counted = !dialect.rowCounterStatements(m_def).isEmpty()
