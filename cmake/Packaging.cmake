@@ -5,7 +5,7 @@
 include(GNUInstallDirs)
 
 set(KASOLKA_PKGDIR lib/kasolka-eet)
-install(TARGETS kasolka RUNTIME DESTINATION ${KASOLKA_PKGDIR})
+install(TARGETS kasolka kasolka-gui kasolka-batch RUNTIME DESTINATION ${KASOLKA_PKGDIR})
 set(KASOLKA_LINKED kasolka)
 if(TARGET kasolka-eet-service)
   install(TARGETS kasolka-eet-service RUNTIME DESTINATION ${KASOLKA_PKGDIR})

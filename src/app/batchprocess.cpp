@@ -1,13 +1,18 @@
 #include "app/batchprocess.h"
 
 #include "app/batch.h"
+#include "app/commandline.h"
 #include "app/startup.h"
 #include "core/error.h"
 #include "core/paths.h"
 #include "data/tdataeet.h"
 #include "eet/sendsale.h"
 
+#include <QCoreApplication>
+#include <QStringList>
+
 #include <cstdio>
+#include <cstdlib>
 
 namespace kasolka::app {
 
@@ -30,7 +35,7 @@ QString BatchProcess::OdeslatPrikazRadek(data::TDataEET &data, const QString &in
             eet::SendSaleOptions options;
             return eet::SendSale(d, options);
         },
-        Batch::kWaitMs, eet::PrepareSending);
+        Batch::kWaitMs, [&data] { eet::PrepareSending(data.Settings); });
 }
 
 int BatchProcess::run(const QString &input, const QString &output)
@@ -74,6 +79,44 @@ int BatchProcess::run(const QString &input, const QString &output)
         say(QStringLiteral("Dávkové odeslání skončilo neočekávanou chybou."));
     }
     return -1;
+}
+
+int BatchProcess::main(int argc, char *argv[])
+{
+    QStringList commandLine;
+    for (int i = 1; i < argc; ++i)
+        commandLine << QString::fromLocal8Bit(argv[i]);
+    const CommandLine::Batch batch = CommandLine::batchRequest(commandLine);
+    if (!batch.run) {
+        // The caller must not take an earlier run's output for this one's.
+        if (!batch.output.isEmpty()) {
+            try {
+                Batch::removeOldOutput(batch.output);
+            } catch (const core::Error &) {
+            }
+        }
+        std::fprintf(stderr, "Kasolka EET: %s\n", batch.problem.toUtf8().constData());
+        std::fflush(stderr);
+        std::_Exit(-1);
+    }
+    Startup::useCzechWithoutRegionalSettings();
+    int exitCode = -1;
+    {
+        // A batch runs in its own process even while the program runs:
+        // handed over, it would only bring the running window to the front
+        // and its sale would be lost. Two processes on one company are safe
+        // (document numbers come from the database's own sequence).
+        QCoreApplication application(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Kasolka"));
+        Startup::useCzechNumbersWithoutRegionalSettings();
+        exitCode = run(batch.input, batch.output);
+        // The output file, the company and the settings are written and
+        // closed: the caller waiting for the process need not wait for the
+        // libraries to be taken down one by one as well.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(exitCode);
+    }
 }
 
 } // namespace kasolka::app

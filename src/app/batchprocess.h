@@ -20,6 +20,13 @@ public:
     // standard error (Czech). Writes the output file as Batch::run does.
     static int run(const QString &input, const QString &output);
 
+    // The whole process of a batch start: the switches checked (a missing
+    // input, output folder or file name ends it with -1 and a Czech line
+    // on standard error, before Qt starts, the old output file removed),
+    // Qt started without a display, run(), and the process ended at once
+    // with its exit code.
+    [[noreturn]] static int main(int argc, char *argv[]);
+
     // The batch on an open company: reads the input, stores and registers
     // the sale, writes the output file and returns line 1 of it. Throws
     // core::Error when the files cannot be used.

@@ -1,5 +1,4 @@
 #include "widgets/application.h"
-#include "app/batch.h"
 #include "app/batchprocess.h"
 #include "app/commandline.h"
 #include "app/instancemanager.h"
@@ -17,9 +16,7 @@
 #include <QProcessEnvironment>
 #include <QTranslator>
 
-#include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 using namespace kasolka;
@@ -33,32 +30,10 @@ int startFailed(const core::Error &error)
     return 1;
 }
 
-// A system without regional settings gets the Czech ones, for Qt's dates
-// and numbers and its own dialogs alike. The C library takes the user's
-// settings first: where it has no Czech locale installed, Qt's later call
-// then keeps these instead of falling back to plain ASCII.
-void useCzechWithoutRegionalSettings()
-{
-    std::setlocale(LC_ALL, "");
-    const QHash<QString, QString> czech = app::Startup::czechLocaleEnvironment(QProcessEnvironment::systemEnvironment());
-    for (auto it = czech.cbegin(); it != czech.cend(); ++it)
-        qputenv(it.key().toLatin1().constData(), it.value().toUtf8());
-}
-
-// Numbers typed in and read from files follow the user's regional
-// settings; without any (see above) they are the Czech ones.
-void useCzechNumbersWithoutRegionalSettings()
-{
-    if (QLocale::system().language() == QLocale::C)
-        QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia));
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    // A start with "IN:" or "OUT:" is a batch: it never becomes interactive,
-    // never waits for a person and needs no display.
     QStringList commandLine;
     for (int i = 1; i < argc; ++i)
         commandLine << QString::fromLocal8Bit(argv[i]);
@@ -68,54 +43,27 @@ int main(int argc, char *argv[])
                     core::version::kBuild);
         return 0;
     }
-    const app::CommandLine::Batch batch = app::CommandLine::batchRequest(commandLine);
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (batch.requested) {
-        if (!batch.run) {
-            // The caller must not take an earlier run's output for this one's.
-            if (!batch.output.isEmpty()) {
-                try {
-                    app::Batch::removeOldOutput(batch.output);
-                } catch (const core::Error &) {
-                }
-            }
-            std::fprintf(stderr, "Kasolka EET: %s\n", batch.problem.toUtf8().constData());
-            return -1;
-        }
-    } else {
-        // Without a display Qt would abort with an English line: say it in
-        // Czech and end.
-        const QString noDisplay = app::Startup::displayProblem(environment);
-        if (!noDisplay.isEmpty()) {
-            std::fprintf(stderr, "%s\n", noDisplay.toUtf8().constData());
-            return 1;
-        }
-    }
-    useCzechWithoutRegionalSettings();
+    // A start with "IN:" or "OUT:" is a batch for another program.
+    if (app::CommandLine::batchRequest(commandLine).requested)
+        return app::BatchProcess::main(argc, argv);
 
-    // A batch runs in its own process even while the program runs: handed
-    // over, it would only bring the running window to the front and its
-    // sale would be lost. Two processes on one company are safe (document
-    // numbers come from the database's own sequence). It needs no display
-    // and makes no window.
-    if (batch.requested) {
-        QCoreApplication application(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("Kasolka"));
-        useCzechNumbersWithoutRegionalSettings();
-        const int exitCode = app::BatchProcess::run(batch.input, batch.output);
-        // The output file, the company and the settings are written and
-        // closed: the caller waiting for the process need not wait for the
-        // libraries to be taken down one by one as well.
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(exitCode);
+    // Without a display Qt would abort with an English line: say it in
+    // Czech and end.
+    const QString noDisplay = app::Startup::displayProblem(QProcessEnvironment::systemEnvironment());
+    if (!noDisplay.isEmpty()) {
+        std::fprintf(stderr, "%s\n", noDisplay.toUtf8().constData());
+        return 1;
     }
+    app::Startup::useCzechWithoutRegionalSettings();
 
     widgets::Application application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
 
-    app::InstanceManager instances(app::InstanceManager::instanceName(QCoreApplication::applicationFilePath()),
-                                   app::InstanceManager::defaultFolder());
+    // One running program per user and program file: the file started is
+    // "kasolka" beside this one, which handed the start over.
+    app::InstanceManager instances(
+        app::InstanceManager::instanceName(QCoreApplication::applicationDirPath() + QStringLiteral("/kasolka")),
+        app::InstanceManager::defaultFolder());
     try {
         if (instances.start(arguments) == app::InstanceManager::Outcome::End)
             return 0;
@@ -124,7 +72,7 @@ int main(int argc, char *argv[])
     }
 
     QApplication::setApplicationName(QStringLiteral("Kasolka"));
-    useCzechNumbersWithoutRegionalSettings();
+    app::Startup::useCzechNumbersWithoutRegionalSettings();
     // The windows speak Czech, so do Qt's own dialogs (file choice, print,
     // the buttons of message boxes), whatever the user's language.
     QTranslator qtTexts;

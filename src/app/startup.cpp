@@ -11,7 +11,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcessEnvironment>
+
+#include <clocale>
 
 namespace kasolka::app {
 
@@ -42,6 +45,20 @@ QString Startup::displayProblem(const QProcessEnvironment &environment)
         return QString();
     return QStringLiteral("Kasolka EET: není k dispozici grafické prostředí (proměnná DISPLAY není nastavena). "
                           "Spusťte program v grafickém prostředí.");
+}
+
+void Startup::useCzechWithoutRegionalSettings()
+{
+    std::setlocale(LC_ALL, "");
+    const QHash<QString, QString> czech = czechLocaleEnvironment(QProcessEnvironment::systemEnvironment());
+    for (auto it = czech.cbegin(); it != czech.cend(); ++it)
+        qputenv(it.key().toLatin1().constData(), it.value().toUtf8());
+}
+
+void Startup::useCzechNumbersWithoutRegionalSettings()
+{
+    if (QLocale::system().language() == QLocale::C)
+        QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia));
 }
 
 QHash<QString, QString> Startup::czechLocaleEnvironment(const QProcessEnvironment &environment)

@@ -35,6 +35,13 @@ public:
     // category's variable, then LANG; only categories that end at a C
     // locale are set. Empty when the user chose a locale.
     static QHash<QString, QString> czechLocaleEnvironment(const QProcessEnvironment &environment);
+    // Sets those variables (after the C library took the user's settings:
+    // where it has no Czech locale installed, Qt's later call then keeps
+    // these instead of falling back to plain ASCII). Before Qt starts.
+    static void useCzechWithoutRegionalSettings();
+    // Numbers typed in and read from files follow the user's regional
+    // settings; without any they are the Czech ones. After Qt starts.
+    static void useCzechNumbersWithoutRegionalSettings();
 
     // The first start: a data root that does not exist yet, or exists with
     // nothing in it (made by an installer or by hand), gets the default

@@ -7,9 +7,11 @@
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 
+#include <QCryptographicHash>
 #include <QTimeZone>
 
 #include <memory>
+#include <mutex>
 
 namespace kasolka::eet {
 
@@ -80,7 +82,50 @@ QString commonName(X509 *cert)
 
 } // namespace
 
+namespace {
+
+// The files last read, by a hash of their bytes and password: reading one
+// costs thousands of rounds of the password's key derivation, and a till
+// reads the same file for every sale. The key stays in memory as it does
+// in the signing key cache anyway.
+struct ReadFile
+{
+    QByteArray id;
+    Credentials credentials;
+};
+
+QByteArray fileId(const QByteArray &pkcs12, const QString &password)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(pkcs12);
+    hash.addData(QByteArrayView("\0", 1));
+    hash.addData(password.toUtf8());
+    return hash.result();
+}
+
+} // namespace
+
 Credentials Credentials::fromPkcs12(const QByteArray &pkcs12, const QString &password)
+{
+    static std::mutex mutex;
+    static QList<ReadFile> read;
+    const QByteArray id = fileId(pkcs12, password);
+    {
+        const std::lock_guard lock(mutex);
+        for (const ReadFile &f : std::as_const(read)) {
+            if (f.id == id)
+                return f.credentials;
+        }
+    }
+    Credentials credentials = readPkcs12(pkcs12, password);
+    const std::lock_guard lock(mutex);
+    read.prepend({id, credentials});
+    while (read.size() > 4)
+        read.removeLast();
+    return credentials;
+}
+
+Credentials Credentials::readPkcs12(const QByteArray &pkcs12, const QString &password)
 {
     ERR_clear_error();
     const auto *in = reinterpret_cast<const unsigned char *>(pkcs12.constData());

@@ -28,6 +28,10 @@ struct Credentials
     static Credentials fromPkcs12(const QByteArray &pkcs12, const QString &password);
     // Writes them as a PKCS#12 file protected by `password`.
     QByteArray toPkcs12(const QString &password) const;
+
+private:
+    // fromPkcs12 without its cache of the files last read.
+    static Credentials readPkcs12(const QByteArray &pkcs12, const QString &password);
 };
 
 } // namespace kasolka::eet

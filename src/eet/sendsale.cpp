@@ -3,11 +3,13 @@
 #include "core/czechtime.h"
 #include "core/error.h"
 #include "data/tdataeet.h"
+#include "eet/credentials.h"
 #include "eet/servicesettings.h"
 #include "eet/xmlsecinit.h"
 #include "settings/companysettings.h"
 #include "settings/userstore.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QSslSocket>
 #include <QUuid>
@@ -54,15 +56,21 @@ QString SendSale(data::TDataEET &data, const SendSaleOptions &options)
     return sending.send();
 }
 
-void PrepareSending()
+void PrepareSending(const settings::CompanySettings &settings)
 {
     try {
         ensureXmlSec();
     } catch (const core::Error &) {
-        // The sending reports it.
     }
     QSslSocket::supportsSsl();
     (void)ServiceSettings::load();
+    QFile file(settings.CertPath);
+    if (settings.CertPath.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return;
+    try {
+        (void)Credentials::fromPkcs12(file.readAll(), settings.Heslo);
+    } catch (const core::Error &) {
+    }
 }
 
 SaleSending::SaleSending(data::TDataEET &data, const SendSaleOptions &options)

@@ -13,6 +13,10 @@ namespace kasolka::data {
 class TDataEET;
 }
 
+namespace kasolka::settings {
+struct CompanySettings;
+}
+
 namespace kasolka::eet {
 
 enum class MessageKind { Error, Message }; // error box / plain message box with OK
@@ -52,10 +56,11 @@ inline constexpr QStringView kTestAnswerWarning = u"FIK byl získán z testovac�
 QString SendSale(data::TDataEET &data, const SendSaleOptions &options);
 
 // Loads what the first sending of a process needs whatever the sale: the
-// TLS backend with the service's trust roots and the XML security library.
-// A caller with time to spare before sending (the batch's wait) calls it
-// then; the sending itself does the same when nobody did. Never throws.
-void PrepareSending();
+// TLS backend with the service's trust roots, the XML security library and
+// the company's certificate. A caller with time to spare before sending
+// (the batch's wait) calls it then; the sending itself does the same when
+// nobody did. Never throws: the sending reports what fails.
+void PrepareSending(const settings::CompanySettings &settings);
 
 // SendSale in its two halves: prepare() does everything up to the request's
 // leaving (the write ahead included), send() sends it and writes the answer.

@@ -20,6 +20,7 @@
 #include <csignal>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -171,7 +172,9 @@ private:
     // id is the server's.
     void run(QProcess &process, const QString &program, const QStringList &arguments)
     {
+        // The server ends with the test process, also when a test aborts.
         if (m_uid == uid_t(-1)) {
+            process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
             process.start(program, arguments);
             return;
         }
@@ -180,6 +183,8 @@ private:
         process.setChildProcessModifier([uid, gid] {
             if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
                 ::_exit(126);
+            // After the change of user, which clears it.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         });
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), m_root);
