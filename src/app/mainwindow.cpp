@@ -182,6 +182,7 @@ void MainWindow::connectActions()
     guarded(actUlozeniDat, &MainWindow::backupData);
     guarded(actObnovaDat, &MainWindow::restoreData);
     guarded(actReindex, &MainWindow::reindexData);
+    guarded(actPrevodPostgreSQL, &MainWindow::convertToPostgreSQL);
     guarded(miPrehledTrzeb, &MainWindow::printSalesOverview);
     guarded(miNahledPrehledTrzeb, &MainWindow::previewSalesOverview);
     guarded(actToXLS, &MainWindow::exportSales);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/commandline.h"
+#include "data/databaselocation.h"
 
 #include <QMainWindow>
 
@@ -65,6 +66,7 @@ public:
     QAction *actUlozeniDat = nullptr;
     QAction *actObnovaDat = nullptr;
     QAction *actReindex = nullptr;
+    QAction *actPrevodPostgreSQL = nullptr;
     QAction *actZalozFirmu = nullptr;
     QAction *actZrusFirmu = nullptr;
     QAction *actNovinky = nullptr;
@@ -151,6 +153,14 @@ public:
     void backupData();
     void restoreData();
     void reindexData();
+    // actPrevodPostgreSQL: asks where to, then convertCompany().
+    void convertToPostgreSQL();
+public:
+    // Moves the open company to the PostgreSQL database `target` (after
+    // the cashier's Yes) with progress, and opens it there; on any failure
+    // the company opens again on SQLite as it was.
+    void convertCompany(const data::DatabaseLocation &target);
+private:
     // At exit: the once-a-day backup when the company's settings ask for it.
     void backupAtExit();
     // "Přehled tržeb" of the listed sales, printed or previewed.

@@ -45,6 +45,7 @@ const ActionDef kActions[] = {
     {&MainWindow::actUlozeniDat, "actUlozeniDat", "Archivace dat", nullptr, {}, nullptr, false},
     {&MainWindow::actObnovaDat, "actObnovaDat", "Obnova dat", nullptr, {}, nullptr, false},
     {&MainWindow::actReindex, "actReindex", "Přeindexování databáze", nullptr, {}, nullptr, false},
+    {&MainWindow::actPrevodPostgreSQL, "actPrevodPostgreSQL", "Převést firmu na PostgreSQL", nullptr, {}, nullptr, false},
     {&MainWindow::actZalozFirmu, "actZalozFirmu", "Založ novou firmu", nullptr, {}, nullptr, false},
     {&MainWindow::actZrusFirmu, "actZrusFirmu", "Zruš firmu", nullptr, {}, nullptr, false},
     {&MainWindow::actNovinky, "actNovinky", "Zpráva o novinkách", nullptr, {}, nullptr, false},
@@ -148,7 +149,7 @@ void MainWindow::createMenus()
                          actSklad});
     QMenu *zaloha = mnuAkce->addMenu(QStringLiteral("Záloha dat"));
     zaloha->setObjectName(QStringLiteral("mnuZalohaDat"));
-    zaloha->addActions({actUlozeniDat, actObnovaDat, actReindex});
+    zaloha->addActions({actUlozeniDat, actObnovaDat, actReindex, actPrevodPostgreSQL});
     QMenu *multiverze = mnuAkce->addMenu(QStringLiteral("Multiverze"));
     multiverze->setObjectName(QStringLiteral("mnuMultiverze"));
     multiverze->addActions({actZalozFirmu, actZrusFirmu});

@@ -5,6 +5,10 @@
 
 #include "mainwindow.h"
 
+#include "app/postgresdialog.h"
+#include "data/companyconversion.h"
+#include "data/databaselocation.h"
+
 #include "app/companybackup.h"
 #include "app/companyrestore.h"
 #include "core/error.h"
@@ -152,6 +156,48 @@ void MainWindow::reindexData()
     showReopenedCompany();
     widgets::MessageBoxes::information(this, done ? QStringLiteral("Přeindexování ukončeno.")
                                                   : QStringLiteral("Přeindexování bylo přerušeno, databáze zůstala beze změny."));
+}
+
+void MainWindow::convertToPostgreSQL()
+{
+    if (!m_data.ConnectionEET.isConnected())
+        return;
+    if (data::DatabaseLocation::read(m_data.Settings.DataPath).isPostgreSQL()) {
+        widgets::MessageBoxes::information(this, QStringLiteral("Firma „%1“ už je v databázi PostgreSQL.")
+                                                     .arg(m_data.Settings.DataBase));
+        return;
+    }
+    PostgresDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    convertCompany(dialog.location());
+}
+
+void MainWindow::convertCompany(const data::DatabaseLocation &target)
+{
+    const settings::CompanySettings &s = m_data.Settings;
+    if (!widgets::MessageBoxes::question(this, QStringLiteral("Převést data firmy „%1“ do databáze %2? Soubor dat SQLite "
+                                                              "zůstane ve složce firmy jako záloha.")
+                                                   .arg(s.DataBase, target.describe())))
+        return;
+    const QString folder = s.DataPath;
+    m_data.CloseCompany();
+    try {
+        Progress progress(this, QStringLiteral("Převod firmy na PostgreSQL"),
+                          QStringLiteral("Převod dat firmy „%1“ do databáze %2…").arg(s.DataBase, target.describe()));
+        data::CompanyConversion::toPostgreSQL(folder, target, progress.callback());
+    } catch (const core::Error &) {
+        // The company goes on where it was.
+        m_data.OpenCompany(folder);
+        showReopenedCompany();
+        throw;
+    }
+    m_data.OpenCompany(folder);
+    showReopenedCompany();
+    widgets::MessageBoxes::information(this, QStringLiteral("Data firmy „%1“ jsou převedena do databáze %2. "
+                                                            "Ostatní pokladny zapište do téže databáze "
+                                                            "(oddíl [databaze] souboru eet.ini složky firmy).")
+                                                 .arg(s.DataBase, target.describe()));
 }
 
 void MainWindow::backupAtExit()

@@ -283,6 +283,7 @@ void TstMainWindow::actions_data()
     row("actUlozeniDat", "Archivace dat", "", {}, false);
     row("actObnovaDat", "Obnova dat", "", {}, false);
     row("actReindex", "Přeindexování databáze", "", {}, false);
+    row("actPrevodPostgreSQL", "Převést firmu na PostgreSQL", "", {}, false);
     row("actZalozFirmu", "Založ novou firmu", "", {}, false);
     row("actZrusFirmu", "Zruš firmu", "", {}, false);
     row("actNovinky", "Zpráva o novinkách", "", {}, false);
@@ -351,7 +352,8 @@ void TstMainWindow::menus_data()
                                          "-", "Nastavení", "Ceník", "Sklad", "Záloha dat >", "Multiverze >",
                                          "Zpráva o novinkách", "Stažení a instalace nové verze z internetu"};
     QTest::newRow("Záloha dat") << "mnuZalohaDat"
-                                << QStringList{"Archivace dat", "Obnova dat", "Přeindexování databáze"};
+                                << QStringList{"Archivace dat", "Obnova dat", "Přeindexování databáze",
+                                               "Převést firmu na PostgreSQL"};
     QTest::newRow("Multiverze") << "mnuMultiverze" << QStringList{"Založ novou firmu", "Zruš firmu"};
     QTest::newRow("Tisky") << "mnuTisky"
                            << QStringList{"(Odeslat a tisk)", "Účtenka\tF8", "Přehled tržeb", "Náhledy >",
