@@ -1,7 +1,8 @@
 // The main window's maintenance of the company's data: "Archivace dat",
-// "Obnova dat", "Přeindexování databáze" and the backup at exit. The work
-// itself is CompanyBackup's, CompanyRestore's and ReindexCompany's; here
-// are the questions, the file choice and the progress.
+// "Obnova dat", "Přeindexování databáze", "Převést firmu na PostgreSQL" and
+// the backup at exit. The work itself is CompanyBackup's, CompanyRestore's,
+// ReindexCompany's and CompanyConversion's; here are the questions, the
+// file choice and the progress.
 
 #include "mainwindow.h"
 
