@@ -33,7 +33,6 @@ private slots:
     void refusedMoveKeepsSqlite();
 
 private:
-    data::DatabaseLocation freshDatabase();
     std::unique_ptr<MainWindow> openWindowWithSales(int n);
 
     testing::PgServer m_server;
@@ -65,16 +64,6 @@ void TstMainWindowConversion::cleanup()
     m_data.reset();
 }
 
-data::DatabaseLocation TstMainWindowConversion::freshDatabase()
-{
-    data::DatabaseLocation where;
-    where.engine = data::DatabaseLocation::Engine::PostgreSQL;
-    where.host = m_server.socketDir();
-    where.port = m_server.port();
-    where.user = m_server.user();
-    where.database = m_server.createDatabase();
-    return where;
-}
 
 std::unique_ptr<MainWindow> TstMainWindowConversion::openWindowWithSales(int n)
 {
@@ -91,7 +80,7 @@ void TstMainWindowConversion::movesTheOpenCompany()
 {
     const auto window = openWindowWithSales(3);
     QVERIFY(window->actPrevodPostgreSQL->isVisible());
-    const data::DatabaseLocation target = freshDatabase();
+    const data::DatabaseLocation target = m_server.newCompanyDatabase();
     window->convertCompany(target);
     QCOMPARE(m_shown.size(), 2);
     QVERIFY2(m_shown[0].startsWith(QStringLiteral("Převést data firmy „DATA“ do databáze PostgreSQL")), qPrintable(m_shown[0]));
@@ -108,7 +97,7 @@ void TstMainWindowConversion::movesTheOpenCompany()
 void TstMainWindowConversion::refusedMoveKeepsSqlite()
 {
     const auto window = openWindowWithSales(2);
-    data::DatabaseLocation nowhere = freshDatabase();
+    data::DatabaseLocation nowhere = m_server.newCompanyDatabase();
     nowhere.database = QStringLiteral("neni_takova");
     QString error;
     try {

@@ -82,14 +82,7 @@ public:
     {
         if (!onPostgreSQL())
             return;
-        PgServer &server = postgres();
-        data::DatabaseLocation where;
-        where.engine = data::DatabaseLocation::Engine::PostgreSQL;
-        where.host = server.socketDir();
-        where.port = server.port();
-        where.user = server.user();
-        where.database = server.createDatabase();
-        where.write(companyFolder);
+        postgres().newCompanyDatabase().write(companyFolder);
     }
 
 private:

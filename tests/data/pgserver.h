@@ -5,6 +5,8 @@
 // the user "postgres" when the tests run as root (the server refuses
 // root), stopped by its process id when the object goes.
 
+#include "data/databaselocation.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -65,19 +67,7 @@ public:
         if (!initdb.waitForFinished(120000) || initdb.exitCode() != 0)
             return failed(QStringLiteral("initdb failed: ") + QString::fromLocal8Bit(initdb.readAll()));
 
-        m_server = std::make_unique<QProcess>();
-        m_server->setWorkingDirectory(m_root);
-        m_server->setStandardOutputFile(m_root + QStringLiteral("/server.log"));
-        m_server->setStandardErrorFile(m_root + QStringLiteral("/server.log"), QIODevice::Append);
-        run(*m_server, bin + QStringLiteral("/postgres"),
-            {QStringLiteral("-D"), dataDir(), QStringLiteral("-k"), socketDir(), QStringLiteral("-p"),
-             QString::number(port()), QStringLiteral("-c"), QStringLiteral("listen_addresses="),
-             QStringLiteral("-c"), QStringLiteral("fsync=off"), QStringLiteral("-c"),
-             QStringLiteral("max_connections=40"), QStringLiteral("-c"), QStringLiteral("autovacuum=off")});
-        if (!m_server->waitForStarted(10000))
-            return failed(QStringLiteral("postgres did not start"));
-        m_pid = m_server->processId();
-        return waitUntilReady();
+        return startServer();
     }
 
     // Stops the server (fast shutdown) and waits for it to end.
@@ -98,20 +88,19 @@ public:
     bool restart()
     {
         stop();
-        const QString bin = binDir();
-        m_server = std::make_unique<QProcess>();
-        m_server->setWorkingDirectory(m_root);
-        m_server->setStandardOutputFile(m_root + QStringLiteral("/server.log"), QIODevice::Append);
-        m_server->setStandardErrorFile(m_root + QStringLiteral("/server.log"), QIODevice::Append);
-        run(*m_server, bin + QStringLiteral("/postgres"),
-            {QStringLiteral("-D"), dataDir(), QStringLiteral("-k"), socketDir(), QStringLiteral("-p"),
-             QString::number(port()), QStringLiteral("-c"), QStringLiteral("listen_addresses="),
-             QStringLiteral("-c"), QStringLiteral("fsync=off"), QStringLiteral("-c"),
-             QStringLiteral("max_connections=40"), QStringLiteral("-c"), QStringLiteral("autovacuum=off")});
-        if (!m_server->waitForStarted(10000))
-            return failed(QStringLiteral("postgres did not start again"));
-        m_pid = m_server->processId();
-        return waitUntilReady();
+        return startServer();
+    }
+
+    // A fresh database on the server, as a company's "[databaze]" names it.
+    data::DatabaseLocation newCompanyDatabase()
+    {
+        data::DatabaseLocation where;
+        where.engine = data::DatabaseLocation::Engine::PostgreSQL;
+        where.host = socketDir();
+        where.port = port();
+        where.user = user();
+        where.database = createDatabase();
+        return where;
     }
 
     // A new empty database on the server, its name.
@@ -190,6 +179,24 @@ private:
         env.insert(QStringLiteral("HOME"), m_root);
         process.setProcessEnvironment(env);
         process.start(program, arguments);
+    }
+
+    // The server on the cluster made by start(), its log appended to.
+    bool startServer()
+    {
+        m_server = std::make_unique<QProcess>();
+        m_server->setWorkingDirectory(m_root);
+        m_server->setStandardOutputFile(m_root + QStringLiteral("/server.log"), QIODevice::Append);
+        m_server->setStandardErrorFile(m_root + QStringLiteral("/server.log"), QIODevice::Append);
+        run(*m_server, binDir() + QStringLiteral("/postgres"),
+            {QStringLiteral("-D"), dataDir(), QStringLiteral("-k"), socketDir(), QStringLiteral("-p"),
+             QString::number(port()), QStringLiteral("-c"), QStringLiteral("listen_addresses="),
+             QStringLiteral("-c"), QStringLiteral("fsync=off"), QStringLiteral("-c"),
+             QStringLiteral("max_connections=40"), QStringLiteral("-c"), QStringLiteral("autovacuum=off")});
+        if (!m_server->waitForStarted(10000))
+            return failed(QStringLiteral("postgres did not start"));
+        m_pid = m_server->processId();
+        return waitUntilReady();
     }
 
     bool waitUntilReady()

@@ -37,7 +37,6 @@ private slots:
 
 private:
     void fill(int sales);
-    data::DatabaseLocation freshDatabase();
 
     testing::CompanyFixture m_company;
 };
@@ -77,17 +76,6 @@ void TstCompanyConversion::fill(int sales)
     }
 }
 
-data::DatabaseLocation TstCompanyConversion::freshDatabase()
-{
-    testing::PgServer &server = testing::CompanyFixture::postgres();
-    data::DatabaseLocation where;
-    where.engine = data::DatabaseLocation::Engine::PostgreSQL;
-    where.host = server.socketDir();
-    where.port = server.port();
-    where.user = server.user();
-    where.database = server.createDatabase();
-    return where;
-}
 
 void TstCompanyConversion::movedCompanyHoldsTheSameAndNumbersOn()
 {
@@ -102,7 +90,7 @@ void TstCompanyConversion::movedCompanyHoldsTheSameAndNumbersOn()
     const QString file = m_company.folder + QStringLiteral("/KasolkaEET.sqlite");
     const QByteArray before = fileHash(file);
 
-    const data::DatabaseLocation target = freshDatabase();
+    const data::DatabaseLocation target = testing::CompanyFixture::postgres().newCompanyDatabase();
     qint64 lastDone = -1;
     data::CompanyConversion::toPostgreSQL(m_company.folder, target, [&](qint64 done, qint64 total) {
         lastDone = done;
@@ -133,7 +121,7 @@ void TstCompanyConversion::targetNotEmptyLeavesTheCompanyOnSqlite()
 {
     fill(2);
     m_company.data->CloseCompany();
-    const data::DatabaseLocation target = freshDatabase();
+    const data::DatabaseLocation target = testing::CompanyFixture::postgres().newCompanyDatabase();
     // Another company is there already.
     {
         testing::CompanyFixture other;
@@ -156,7 +144,7 @@ void TstCompanyConversion::stoppedMoveLeavesNothing()
 {
     fill(600);
     m_company.data->CloseCompany();
-    const data::DatabaseLocation target = freshDatabase();
+    const data::DatabaseLocation target = testing::CompanyFixture::postgres().newCompanyDatabase();
     QString error;
     try {
         data::CompanyConversion::toPostgreSQL(m_company.folder, target, [](qint64 done, qint64) { return done < 500; });
