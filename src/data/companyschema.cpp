@@ -30,18 +30,29 @@ void CompanySchema::writeVersion(const QString &companyFolder, int version)
     ini.UpdateFile();
 }
 
+void CompanySchema::lockSchema(Connection &connection)
+{
+    const QString statement = connection.dialect().schemaLockStatement();
+    if (!statement.isEmpty())
+        connection.exec(statement);
+}
+
 bool CompanySchema::ensureTable(Connection &connection, const TableDef &table)
 {
     const SqlDialect &dialect = connection.dialect();
     const QList<TagDef> indexes = table.tags + table.lookupIndexes;
+    // Looked at under the lock: a second program starting on a new company
+    // at the same moment must find the table the first one made.
+    Transaction transaction(connection);
+    lockSchema(connection);
     if (dialect.tableExists(connection.database(), table.name)) {
         // A lost index would make every move through the table slow; a
         // folder from an older version lacks the look-up indexes.
         for (const TagDef &index : indexes)
             connection.exec(dialect.createIndex(table, index));
+        transaction.commit();
         return false;
     }
-    Transaction transaction(connection);
     connection.exec(dialect.createTable(table));
     for (const TagDef &index : indexes)
         connection.exec(dialect.createIndex(table, index));
@@ -55,12 +66,16 @@ void CompanySchema::ensureRowCounter(Connection &connection, const TableDef &tab
     if (statements.isEmpty())
         return;
     const QString counter = connection.dialect().quote(QString::fromLatin1(SqlDialect::kRowCounterTable));
+    Transaction transaction(connection);
+    lockSchema(connection);
     if (connection.dialect().tableExists(connection.database(), QString::fromLatin1(SqlDialect::kRowCounterTable))) {
         QSqlQuery q = connection.exec(QStringLiteral("SELECT 1 FROM %1 WHERE \"Tabulka\" = ?").arg(counter), {table.name});
-        if (q.next())
+        if (q.next()) {
+            q.finish();
+            transaction.commit();
             return;
+        }
     }
-    Transaction transaction(connection);
     for (const QString &statement : statements)
         connection.exec(statement);
     connection.exec(QStringLiteral("DELETE FROM %1 WHERE \"Tabulka\" = ?").arg(counter), {table.name});
@@ -73,11 +88,14 @@ void CompanySchema::ensureRowCounter(Connection &connection, const TableDef &tab
 void CompanySchema::addMissingColumns(Connection &connection, const TableDef &table, const QStringList &columns)
 {
     const SqlDialect &dialect = connection.dialect();
-    // A table still to be created gets every column then.
-    if (!dialect.tableExists(connection.database(), table.name))
-        return;
-    const QStringList present = dialect.columnNames(connection.database(), table.name);
     Transaction transaction(connection);
+    lockSchema(connection);
+    // A table still to be created gets every column then.
+    if (!dialect.tableExists(connection.database(), table.name)) {
+        transaction.commit();
+        return;
+    }
+    const QStringList present = dialect.columnNames(connection.database(), table.name);
     for (const QString &name : columns) {
         // A step interrupted after its change but before "Verze" was written
         // finds the column there already.
@@ -109,6 +127,7 @@ int CompanySchema::upgrade(Connection &connection, const QString &companyFolder,
     if (version == 2 || lacksTill()) {
         if (connection.dialect().tableExists(connection.database(), sales.name)) {
             Transaction transaction(connection);
+            lockSchema(connection);
             addMissingColumns(connection, sales, schema::pokladnaColumnsAddedInVersion3());
             connection.exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 IS NULL")
                                 .arg(connection.dialect().quote(sales.name), connection.dialect().quote(QStringLiteral("Pokladna"))),

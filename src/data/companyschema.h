@@ -17,6 +17,11 @@ public:
     static int readVersion(const QString &companyFolder);
     static void writeVersion(const QString &companyFolder, int version);
 
+    // Call first in a transaction that creates or changes tables: another
+    // program opening the company at the same moment waits until it ends,
+    // and then finds the tables this one made.
+    static void lockSchema(Connection &connection);
+
     // Creates the table with its columns, all its tags and its look-up
     // indexes when it does not exist, in one transaction; an existing table
     // gets the indexes it lacks. Returns true when it created the table.

@@ -227,6 +227,9 @@ public:
 
     QString beginStatement() const override { return QStringLiteral("BEGIN"); }
 
+    // Held until the transaction ends; the number is the program's own.
+    QString schemaLockStatement() const override { return QStringLiteral("SELECT pg_advisory_xact_lock(4847310545)"); }
+
     QString columnDefinition(const ColumnDef &column) const override
     {
         const QString name = quote(column.name);

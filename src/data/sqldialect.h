@@ -31,6 +31,11 @@ public:
     // The statement that starts a write transaction.
     virtual QString beginStatement() const = 0;
 
+    // Run first inside a transaction that creates or changes tables, so
+    // that two programs opening a company at once do it one after the
+    // other; empty where beginStatement() already takes the write lock.
+    virtual QString schemaLockStatement() const { return {}; }
+
     // A table, column, index or trigger name as the statement writes it.
     // Names are case-insensitive throughout the program, as SQL's unquoted
     // names are; PostgreSQL keeps them in lower case, so a quoted name and

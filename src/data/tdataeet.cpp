@@ -234,10 +234,13 @@ void TDataEET::SyncNumbering()
 {
     const SqlDialect &dialect = ConnectionEET.dialect();
     const QString table = dialect.quote(kNumberingTable);
+    // Under the lock: two tills opening a new company at once would both
+    // create the table and both add their row.
+    Transaction transaction(ConnectionEET);
+    CompanySchema::lockSchema(ConnectionEET);
     ConnectionEET.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\"Pokladna\" VARCHAR(20) NOT NULL PRIMARY KEY, "
                                       "\"DalsiCislo\" INTEGER NOT NULL)")
                            .arg(table));
-    Transaction transaction(ConnectionEET);
     qint64 next = std::max(Settings.PristiCislo, 1);
     QSqlQuery q = ConnectionEET.exec(QStringLiteral("SELECT \"DalsiCislo\" FROM %1 WHERE \"Pokladna\" = ?").arg(table),
                                      {tillKey()});

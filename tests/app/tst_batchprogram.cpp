@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -79,6 +81,7 @@ private:
     void writeStaleOutput();
     Run run(const QStringList &arguments = {});
     QList<StoredSale> storedSales();
+    QString firstStoredBkp() const;
 
     testing::EetService m_eet;
     QString m_p12;
@@ -191,6 +194,28 @@ Run TstBatchProgram::run(const QStringList &arguments)
     if (!left.isEmpty())
         result.error += QStringLiteral("\n[left behind: %1]").arg(left.join(u' '));
     return result;
+}
+
+// Looks into the company's file read-only while a batch is still at work:
+// opening the company itself would create or change the file under it.
+QString TstBatchProgram::firstStoredBkp() const
+{
+    const QString file = company() + QStringLiteral("/KasolkaEET.sqlite");
+    if (!QFile::exists(file))
+        return {};
+    QString bkp;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=1000"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT BKP FROM PokladnaEET ORDER BY rowid LIMIT 1")) && q.next())
+                bkp = q.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+    return bkp;
 }
 
 QList<StoredSale> TstBatchProgram::storedSales()
@@ -465,7 +490,7 @@ void TstBatchProgram::killedWhileSendingIsSentOnceLater()
     batch.start(QStringLiteral(KASOLKA_PROGRAM), {QStringLiteral("-IN:") + input(), QStringLiteral("-OUT:") + output()});
     QVERIFY(batch.waitForStarted());
     // The request is stored with the sale before it leaves.
-    QTRY_VERIFY_WITH_TIMEOUT(!storedSales().value(0).bkp.isEmpty(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!firstStoredBkp().isEmpty(), 60000);
     QTest::qWait(1000);
     QCOMPARE(batch.state(), QProcess::Running);
     ::kill(static_cast<pid_t>(batch.processId()), SIGKILL);

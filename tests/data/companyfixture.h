@@ -33,11 +33,7 @@ public:
     // company.
     void open(std::optional<bool> platceDPH = std::nullopt)
     {
-        static int n = 0;
-        name = QStringLiteral("FIRMA%1").arg(++n);
-        folder = m_root.path() + u'/' + name;
-        QDir().mkpath(folder);
-        placeDatabase(folder);
+        const int n = prepare();
         store = std::make_unique<settings::UserStore>(m_root.path() + QStringLiteral("/store%1.reg").arg(n));
         data = std::make_unique<data::TDataEET>();
         data->Store = store.get();
@@ -46,6 +42,18 @@ public:
         if (platceDPH)
             data->Settings.PlatceDPH = *platceDPH;
         data->OpenCompany(folder);
+    }
+
+    // A new company's folder (and database) that nothing has opened yet;
+    // returns its number.
+    int prepare()
+    {
+        static int n = 0;
+        name = QStringLiteral("FIRMA%1").arg(++n);
+        folder = m_root.path() + u'/' + name;
+        QDir().mkpath(folder);
+        placeDatabase(folder);
+        return n;
     }
 
     void close()

@@ -1,7 +1,8 @@
 // One till of a shop with several: posts sales of stock items on the
 // company given, as till `till`, until it has posted `count` sales. A post
 // that fails (another till holds the row, the server is away) is tried
-// again, as the cashier would press OK again. Prints "done" at the end.
+// again, as the cashier would press OK again. Prints "done" at the end;
+// exits 4 when the company does not open.
 //
 //   tst_data_tillchild FOLDER STORE TILL COUNT
 
@@ -58,7 +59,12 @@ int main(int argc, char *argv[])
     dm.LoadCompanySettings(folder);
     dm.Settings.DataBase = QStringLiteral("OBCHOD");
     dm.Settings.Pokladna = till;
-    dm.OpenCompany(folder);
+    try {
+        dm.OpenCompany(folder);
+    } catch (const core::Error &e) {
+        std::fprintf(stderr, "opening failed: %s\n", e.message().toUtf8().constData());
+        return 4;
+    }
 
     QList<int> cards;
     data::Table *card = dm.TableSkladEET;
@@ -71,7 +77,8 @@ int main(int argc, char *argv[])
     for (int n = 0; n < count; ++n) {
         sale->append();
         retried(sale, [&] { sale->post(); });
-        const int items = 1 + random.bounded(3);
+        // A company without cards gets sales without items.
+        const int items = cards.isEmpty() ? 0 : 1 + random.bounded(3);
         for (int i = 0; i < items; ++i) {
             item->append();
             dm.RememberedCard = cards[random.bounded(cards.size())];

@@ -22,6 +22,7 @@ class TstTills : public QObject
 private slots:
     void threeTillsSellTheSameCards();
     void serverAwayWhilePosting();
+    void tillsStartANewCompanyAtOnce();
 
 private:
     testing::CompanyFixture m_company;
@@ -126,6 +127,51 @@ void TstTills::serverAwayWhilePosting()
     // The numbering went on without a gap or a repeat.
     QCOMPARE(sale->asString(QStringLiteral("Cislo")), QStringLiteral("2"));
     m_company.close();
+}
+
+
+// The first morning of a shop with several tills: all of them start on a
+// company nothing has opened yet, at the same moment. Each must find the
+// tables another made and keep its own numbering.
+void TstTills::tillsStartANewCompanyAtOnce()
+{
+    constexpr int kTills = 3;
+    constexpr int kSales = 4;
+    for (int round = 0; round < 4; ++round) {
+        m_company.prepare();
+        const QString folder = m_company.folder;
+        const QString root = QFileInfo(folder).path();
+        std::vector<std::unique_ptr<QProcess>> tills;
+        for (int t = 1; t <= kTills; ++t) {
+            auto till = std::make_unique<QProcess>();
+            till->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            till->start(QCoreApplication::applicationDirPath() + QStringLiteral("/tst_data_tillchild"),
+                        {folder, root + QStringLiteral("/new%1-%2.reg").arg(round).arg(t), QString::number(t),
+                         QString::number(kSales)});
+            QVERIFY(till->waitForStarted());
+            tills.push_back(std::move(till));
+        }
+        for (auto &till : tills) {
+            QVERIFY(till->waitForFinished(120000));
+            QCOMPARE(till->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(till->exitCode(), 0);
+        }
+
+        data::Connection c(QStringLiteral("check%1").arg(round));
+        c.connectTo(folder);
+        QSqlQuery perTill = c.exec(QStringLiteral("SELECT Pokladna, COUNT(DISTINCT Cislo), COUNT(*) FROM PokladnaEET "
+                                                  "GROUP BY Pokladna ORDER BY Pokladna"));
+        for (int t = 1; t <= kTills; ++t) {
+            QVERIFY(perTill.next());
+            QCOMPARE(perTill.value(0).toString(), QString::number(t));
+            QCOMPARE(perTill.value(1).toInt(), kSales);
+            QCOMPARE(perTill.value(2).toInt(), kSales);
+        }
+        QVERIFY(!perTill.next());
+        QSqlQuery sequences = c.exec(QStringLiteral("SELECT COUNT(*) FROM CislaDokladu"));
+        QVERIFY(sequences.next());
+        QCOMPARE(sequences.value(0).toInt(), kTills);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstTills)
