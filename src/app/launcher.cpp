@@ -1,6 +1,7 @@
 // The program's entry, "kasolka": a start that carries "IN:" or "OUT:" (a
-// batch for another program) becomes kasolka-batch, which loads no window
-// library and so ends sooner; any other start becomes kasolka-gui. Both
+// batch for another program) or "PREVOD:" (a company moved to PostgreSQL)
+// becomes kasolka-batch, which loads no window library and so ends sooner
+// and needs no display; any other start becomes kasolka-gui. Both
 // lie beside this file. The process stays the same (exec), so a caller
 // waiting for it or a script ending it by its id meets the program itself.
 
@@ -18,7 +19,8 @@ bool isBatchSwitch(const char *argument)
 {
     if (argument[0] != '-' && argument[0] != '/')
         return false;
-    return strncasecmp(argument + 1, "IN:", 3) == 0 || strncasecmp(argument + 1, "OUT:", 4) == 0;
+    return strncasecmp(argument + 1, "IN:", 3) == 0 || strncasecmp(argument + 1, "OUT:", 4) == 0
+        || strncasecmp(argument + 1, "PREVOD:", 7) == 0;
 }
 
 std::string programFolder()

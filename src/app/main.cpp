@@ -1,6 +1,7 @@
 #include "widgets/application.h"
 #include "app/batchprocess.h"
 #include "app/commandline.h"
+#include "app/companymove.h"
 #include "app/instancemanager.h"
 #include "widgets/messageboxes.h"
 #include "app/startup.h"
@@ -43,6 +44,9 @@ int main(int argc, char *argv[])
                     core::version::kBuild);
         return 0;
     }
+    // A company moved to PostgreSQL by a dealer's command.
+    if (app::CompanyMove::requested(argc, argv))
+        return app::CompanyMove::main(argc, argv);
     // A start with "IN:" or "OUT:" is a batch for another program.
     if (app::CommandLine::batchRequest(commandLine).requested)
         return app::BatchProcess::main(argc, argv);

@@ -59,8 +59,16 @@ void CompanyConversion::toPostgreSQL(const QString &companyFolder, const Databas
     if (CompanySchema::readVersion(companyFolder) != schema::kCurrentVersion)
         refuse(QStringLiteral("Data firmy jsou ve starší podobě: otevřete firmu nejdřív v programu."));
 
+    // The place is written last; a folder where it cannot be written is
+    // found out before anything is copied, not after the server holds it.
+    DatabaseLocation::read(companyFolder).write(companyFolder);
+
     Connection source(QStringLiteral("prevod-zdroj"));
     source.connectTo(companyFolder, DatabaseLocation());
+    // The file's write lock, held until the company reads from the server:
+    // a sale another program stores meanwhile would stay behind in the
+    // file. The copy reads one unchanging state of it.
+    Transaction sourceLock(source);
     Connection server(QStringLiteral("prevod-cil"));
     server.connectTo(companyFolder, target);
     const SqlDialect &from = source.dialect();
@@ -138,9 +146,23 @@ void CompanyConversion::toPostgreSQL(const QString &companyFolder, const Databas
     if (progress)
         progress(total, total);
     transaction.commit();
+    try {
+        target.write(companyFolder);
+    } catch (const core::Error &) {
+        // The company stays on SQLite; the server is emptied again so the
+        // same database takes the move later.
+        try {
+            Transaction undo(server);
+            for (const TableDef *table : std::as_const(tables))
+                server.exec(QStringLiteral("DROP TABLE IF EXISTS %1 CASCADE").arg(to.quote(table->name)));
+            server.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(to.quote(kNumbering)));
+            server.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(to.quote(QString::fromLatin1(SqlDialect::kRowCounterTable))));
+            undo.commit();
+        } catch (const core::Error &) {
+        }
+        throw;
+    }
     server.disconnect();
-    source.disconnect();
-    target.write(companyFolder);
 }
 
 } // namespace kasolka::data

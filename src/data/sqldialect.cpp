@@ -223,7 +223,11 @@ public:
 
     QString quote(const QString &identifier) const override { return SqlDialect::quote(identifier.toLower()); }
 
-    QStringList connectStatements() const override { return {QStringLiteral("SET synchronous_commit = on")}; }
+    // The server's notices ("already exists, skipping") are no one's news.
+    QStringList connectStatements() const override
+    {
+        return {QStringLiteral("SET synchronous_commit = on"), QStringLiteral("SET client_min_messages = warning")};
+    }
 
     QString beginStatement() const override { return QStringLiteral("BEGIN"); }
 

@@ -10,6 +10,9 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace kasolka;
@@ -34,6 +37,7 @@ private slots:
     void movedCompanyHoldsTheSameAndNumbersOn();
     void targetNotEmptyLeavesTheCompanyOnSqlite();
     void stoppedMoveLeavesNothing();
+    void anotherProgramCannotWriteDuringTheMove();
 
 private:
     void fill(int sales);
@@ -156,6 +160,47 @@ void TstCompanyConversion::stoppedMoveLeavesNothing()
     // The server holds none of it: the same database takes the move later.
     data::CompanyConversion::toPostgreSQL(m_company.folder, target);
     QVERIFY(data::DatabaseLocation::read(m_company.folder).isPostgreSQL());
+}
+
+// A sale another program stored in the file while the move copies would
+// stay behind there: the file stays locked for writing until the company
+// reads from the server.
+void TstCompanyConversion::anotherProgramCannotWriteDuringTheMove()
+{
+    fill(600);
+    m_company.data->CloseCompany();
+    const QString file = m_company.folder + QStringLiteral("/KasolkaEET.sqlite");
+    const auto tryToWrite = [&] {
+        bool written = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            db.setDatabaseName(file);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=100"));
+            if (db.open()) {
+                QSqlQuery q(db);
+                written = q.exec(QStringLiteral("UPDATE SkladEET SET NaSkl = NaSkl - 1"));
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        return written;
+    };
+
+    const data::DatabaseLocation target = testing::CompanyFixture::postgres().newCompanyDatabase();
+    int refused = 0;
+    int asked = 0;
+    data::CompanyConversion::toPostgreSQL(m_company.folder, target, [&](qint64, qint64) {
+        if (asked++ < 2)
+            refused += tryToWrite() ? 0 : 1;
+        return true;
+    });
+    QCOMPARE(refused, 2);
+    QVERIFY(tryToWrite()); // free again once the company has moved
+
+    data::TDataEET &dm = *m_company.data;
+    dm.OpenCompany(m_company.folder);
+    QCOMPARE(dm.TableEET->recordCount(), 600);
+    dm.TableSkladEET->first();
+    QCOMPARE(dm.TableSkladEET->asFloat(QStringLiteral("NaSkl")), 1000.0 - 2 * 600);
 }
 
 QTEST_GUILESS_MAIN(TstCompanyConversion)
