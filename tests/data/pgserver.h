@@ -84,6 +84,11 @@ public:
         m_server.reset();
     }
 
+    // A setting the server starts with after the tests' own, which it
+    // overrides ("fsync=on" for a server as durable as a shop's); takes
+    // effect at the next start or restart.
+    void addSetting(const QString &setting) { m_settings << setting; }
+
     // Stops and starts the same cluster again (a server that restarts).
     bool restart()
     {
@@ -188,11 +193,13 @@ private:
         m_server->setWorkingDirectory(m_root);
         m_server->setStandardOutputFile(m_root + QStringLiteral("/server.log"), QIODevice::Append);
         m_server->setStandardErrorFile(m_root + QStringLiteral("/server.log"), QIODevice::Append);
-        run(*m_server, binDir() + QStringLiteral("/postgres"),
-            {QStringLiteral("-D"), dataDir(), QStringLiteral("-k"), socketDir(), QStringLiteral("-p"),
-             QString::number(port()), QStringLiteral("-c"), QStringLiteral("listen_addresses="),
-             QStringLiteral("-c"), QStringLiteral("fsync=off"), QStringLiteral("-c"),
-             QStringLiteral("max_connections=40"), QStringLiteral("-c"), QStringLiteral("autovacuum=off")});
+        QStringList arguments{QStringLiteral("-D"), dataDir(), QStringLiteral("-k"), socketDir(), QStringLiteral("-p"),
+                              QString::number(port()), QStringLiteral("-c"), QStringLiteral("listen_addresses="),
+                              QStringLiteral("-c"), QStringLiteral("fsync=off"), QStringLiteral("-c"),
+                              QStringLiteral("max_connections=40"), QStringLiteral("-c"), QStringLiteral("autovacuum=off")};
+        for (const QString &setting : std::as_const(m_settings))
+            arguments << QStringLiteral("-c") << setting;
+        run(*m_server, binDir() + QStringLiteral("/postgres"), arguments);
         if (!m_server->waitForStarted(10000))
             return failed(QStringLiteral("postgres did not start"));
         m_pid = m_server->processId();
@@ -238,6 +245,7 @@ private:
     uid_t m_uid = uid_t(-1);
     gid_t m_gid = gid_t(-1);
     QString m_error;
+    QStringList m_settings;
 };
 
 } // namespace kasolka::testing
