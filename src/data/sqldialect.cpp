@@ -331,6 +331,22 @@ public:
         return quote(column) + (descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST"));
     }
 
+    // PostgreSQL's indexes sort NULL last unless told otherwise, and do not
+    // end with the key: an index the order does not match leaves the
+    // engine to sort the whole table for the first row.
+    QStringList indexColumns(const TableDef &table, const TagDef &tag) const override
+    {
+        QStringList columns;
+        bool hasKey = false;
+        for (const QString &c : tag.columns) {
+            columns << quote(c) + QStringLiteral(" NULLS FIRST");
+            hasKey = hasKey || c.compare(table.keyColumn().name, Qt::CaseInsensitive) == 0;
+        }
+        if (!hasKey)
+            columns << quote(table.keyColumn().name) + QStringLiteral(" NULLS FIRST");
+        return columns;
+    }
+
     QVariant toSql(ColumnType type, const QVariant &value) const override
     {
         return nullOr(value, [type](const QVariant &v) -> QVariant {
@@ -377,13 +393,20 @@ QString SqlDialect::indexName(const TableDef &table, const TagDef &tag) const
     return table.name + u'_' + tag.name;
 }
 
-QString SqlDialect::createIndex(const TableDef &table, const TagDef &tag) const
+QStringList SqlDialect::indexColumns(const TableDef &, const TagDef &tag) const
 {
+    // SQLite's index entries end with the row's key (the rowid) and sort
+    // NULL first already.
     QStringList columns;
     for (const QString &c : tag.columns)
         columns << quote(c);
+    return columns;
+}
+
+QString SqlDialect::createIndex(const TableDef &table, const TagDef &tag) const
+{
     return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-        .arg(quote(indexName(table, tag)), quote(table.name), columns.join(QStringLiteral(", ")));
+        .arg(quote(indexName(table, tag)), quote(table.name), indexColumns(table, tag).join(QStringLiteral(", ")));
 }
 
 QString SqlDialect::addColumn(const TableDef &table, const ColumnDef &column) const

@@ -45,6 +45,11 @@ public:
     virtual QString columnDefinition(const ColumnDef &column) const = 0;
     QString createTable(const TableDef &table) const;
     QString createIndex(const TableDef &table, const TagDef &tag) const;
+    // The columns of a tag's index as CREATE INDEX writes them: in the
+    // order a table is read in by that tag (orderTerm, the key last), so
+    // that the first rows of either direction come from the index rather
+    // than from sorting the whole table.
+    virtual QStringList indexColumns(const TableDef &table, const TagDef &tag) const;
     QString indexName(const TableDef &table, const TagDef &tag) const;
     QString addColumn(const TableDef &table, const ColumnDef &column) const;
 

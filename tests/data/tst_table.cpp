@@ -97,6 +97,7 @@ private slots:
     void keptStatementsFollowTheConnection();
     void keptRowIsReadAgainAfterAWrite_data();
     void keptRowIsReadAgainAfterAWrite();
+    void everyOrderIsReadAlongAnIndex();
 
 private:
     void add(const QVariant &cislo, const QVariant &skupina = QVariant(), const QDateTime &datum = {});
@@ -713,6 +714,48 @@ void TstTable::keptRowIsReadAgainAfterAWrite()
     QSqlQuery stored = m_conn->exec(QStringLiteral("SELECT Cena FROM Kus"));
     QVERIFY(stored.next());
     QCOMPARE(stored.value(0).toDouble(), 40.0);
+}
+
+// A table read in the order of any of its tags, either way, takes its
+// first rows from the tag's index: the engine sorts nothing, so the newest
+// sale of a million is found as fast as of a thousand.
+void TstTable::everyOrderIsReadAlongAnIndex()
+{
+    const data::SqlDialect &dialect = m_conn->dialect();
+    const bool postgres = dialect.driverName() == QLatin1String("QPSQL");
+    QList<const data::TableDef *> tables = data::schema::all();
+    for (const data::TableDef *def : std::as_const(tables)) {
+        m_conn->exec(dialect.createTable(*def));
+        for (const data::TagDef &tag : def->tags + def->lookupIndexes)
+            m_conn->exec(dialect.createIndex(*def, tag));
+    }
+    tables << &itemDef();
+    // A sort is then only taken when no index gives the order.
+    if (postgres)
+        m_conn->exec(QStringLiteral("SET enable_sort = off"));
+    for (const data::TableDef *def : std::as_const(tables)) {
+        for (const data::TagDef &tag : def->tags) {
+            for (bool descending : {false, true}) {
+                QStringList terms;
+                for (const QString &c : tag.columns)
+                    terms << dialect.orderTerm(c, descending);
+                if (!tag.columns.contains(def->keyColumn().name, Qt::CaseInsensitive))
+                    terms << dialect.orderTerm(def->keyColumn().name, descending);
+                const QString select = QStringLiteral("SELECT * FROM %1 ORDER BY %2 LIMIT 1")
+                                           .arg(dialect.quote(def->name), terms.join(QStringLiteral(", ")));
+                QSqlQuery plan = m_conn->exec((postgres ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN "))
+                                              + select);
+                QStringList steps;
+                while (plan.next())
+                    steps << plan.value(postgres ? 0 : 3).toString();
+                const QString text = steps.join(u'\n');
+                const bool sorts = postgres ? text.contains(QLatin1String("Sort")) : text.contains(QLatin1String("TEMP B-TREE"));
+                QVERIFY2(!sorts, qPrintable(select + u'\n' + text));
+            }
+        }
+    }
+    if (postgres)
+        m_conn->exec(QStringLiteral("RESET enable_sort"));
 }
 
 QTEST_GUILESS_MAIN(TstTable)
