@@ -53,6 +53,15 @@ MainWindow::MainWindow(data::TDataEET &dataModule, InstanceManager *instances, Q
     setObjectName(QStringLiteral("MainWindow"));
     mainWindow = this;
 
+    // A company on a PostgreSQL server that wants a password libpq's own
+    // places do not have: asked here, kept for the company afterwards.
+    m_data.AskDatabasePassword = [this](const data::DatabaseLocation &, const QString &why) {
+        QString password;
+        if (!widgets::MessageBoxes::password(this, QStringLiteral("Heslo k databázi"),
+                                             why + QStringLiteral("\nZadejte heslo (program si ho zapamatuje):"), &password))
+            return QString();
+        return password.isNull() ? QStringLiteral("") : password;
+    };
     Grid = new SalesGrid(m_data.TableEET, this);
     setCentralWidget(Grid);
     createActions();
@@ -64,6 +73,7 @@ MainWindow::MainWindow(data::TDataEET &dataModule, InstanceManager *instances, Q
         create();
     } catch (...) {
         // The window is not finished: nothing may call it any more.
+        m_data.AskDatabasePassword = nullptr;
         if (m_instances)
             m_instances->registerWindow({});
         mainWindow = nullptr;
@@ -140,6 +150,7 @@ void MainWindow::offerTodaysVatRates()
 
 MainWindow::~MainWindow()
 {
+    m_data.AskDatabasePassword = nullptr;
     if (m_instances)
         m_instances->registerWindow({});
     if (mainWindow == this)

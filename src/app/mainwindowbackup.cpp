@@ -183,10 +183,23 @@ void MainWindow::convertCompany(const data::DatabaseLocation &target)
         return;
     const QString folder = s.DataPath;
     m_data.CloseCompany();
+    data::DatabaseLocation where = target;
     try {
-        Progress progress(this, QStringLiteral("Převod firmy na PostgreSQL"),
-                          QStringLiteral("Převod dat firmy „%1“ do databáze %2…").arg(s.DataBase, target.describe()));
-        data::CompanyConversion::toPostgreSQL(folder, target, progress.callback());
+        for (;;) {
+            try {
+                Progress progress(this, QStringLiteral("Převod firmy na PostgreSQL"),
+                                  QStringLiteral("Převod dat firmy „%1“ do databáze %2…").arg(s.DataBase, where.describe()));
+                data::CompanyConversion::toPostgreSQL(folder, where, progress.callback());
+                break;
+            } catch (const data::DatabasePasswordNeeded &e) {
+                const QString password = m_data.AskDatabasePassword ? m_data.AskDatabasePassword(where, e.message()) : QString();
+                if (password.isNull())
+                    throw;
+                where.password = password;
+            }
+        }
+        if (!where.password.isEmpty())
+            m_data.RememberDatabasePassword(folder, where.password);
     } catch (const core::Error &) {
         // The company goes on where it was.
         m_data.OpenCompany(folder);

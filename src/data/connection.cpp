@@ -137,6 +137,8 @@ void Connection::connectTo(const QString &companyFolder, const DatabaseLocation 
             m_db.setPort(where.port);
         m_db.setDatabaseName(where.database);
         m_db.setUserName(where.user);
+        if (!where.password.isEmpty())
+            m_db.setPassword(where.password);
         m_db.setConnectOptions(where.connectOptions());
     } else {
         m_db.setDatabaseName(core::Paths::join(folder, QString::fromLatin1(kFileName)));
@@ -145,6 +147,14 @@ void Connection::connectTo(const QString &companyFolder, const DatabaseLocation 
     if (!m_db.open()) {
         const QSqlError error = m_db.lastError();
         disconnect();
+        if (where.isPostgreSQL() && isPasswordProblem(error)) {
+            const bool refused = !where.password.isEmpty() || error.nativeErrorCode().trimmed() == u"28P01"
+                                 || error.text().contains(QLatin1String("password authentication failed"));
+            const QString who = where.user.isEmpty() ? QString() : QStringLiteral(" uživatele „%1“").arg(where.user);
+            throw DatabasePasswordNeeded(refused ? QStringLiteral("Databáze %1 nepřijala heslo%2.").arg(where.describe(), who)
+                                                 : QStringLiteral("Databáze %1 chce heslo%2.").arg(where.describe(), who),
+                                         refused);
+        }
         fail(error, usesSqlite());
     }
     m_sqlite = sqliteHandle(*this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/error.h"
 #include "data/databaselocation.h"
 #include "data/sqldialect.h"
 
@@ -19,6 +20,21 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace kasolka::data {
+
+// The PostgreSQL server wants a password it was not given, or refused the
+// one given (`refused`). The text says which, in Czech.
+class DatabasePasswordNeeded : public core::Error
+{
+public:
+    DatabasePasswordNeeded(const QString &message, bool refused)
+        : core::Error(message), m_refused(refused)
+    {
+    }
+    bool refused() const { return m_refused; }
+
+private:
+    bool m_refused;
+};
 
 // The one database connection of the program (`ConnectionEET`): the
 // company's database file in the company folder, or the PostgreSQL

@@ -52,8 +52,17 @@ QString engineText(const QSqlError &error)
     return engine.isEmpty() ? error.driverText().trimmed() : engine;
 }
 
+bool isPasswordProblem(const QSqlError &error)
+{
+    const QString text = error.text();
+    return error.nativeErrorCode().trimmed() == u"28P01" || text.contains(QLatin1String("no password supplied"))
+           || text.contains(QLatin1String("password authentication failed"));
+}
+
 QString postgresErrorText(const QSqlError &error)
 {
+    if (isPasswordProblem(error))
+        return QStringLiteral("Databázový server nepřijal přihlášení: chybí heslo nebo je špatné. (") + engineText(error) + u')';
     const QString state = error.nativeErrorCode().trimmed();
     const QString text = engineText(error);
     QString sentence;

@@ -27,6 +27,9 @@ QString engineText(const QSqlError &error);
 // and a full disk, then the server's text in brackets.
 QString postgresErrorText(const QSqlError &error);
 
+// The PostgreSQL server refused a log-in for want of the right password.
+bool isPasswordProblem(const QSqlError &error);
+
 // databaseErrorText for an error reported through Qt's SQLite driver, whose
 // native error code is SQLite's result code.
 QString sqliteErrorText(const QSqlError &error);

@@ -29,6 +29,10 @@ struct DatabaseLocation
     int port = 0; // 0: libpq's default
     QString database;
     QString user;
+    // Given when the server wants one that libpq's own places (~/.pgpass,
+    // PGPASSWORD) do not have: asked once and kept in the per-user store,
+    // never written into "eet.ini".
+    QString password;
 
     static constexpr const char *kSection = "databaze";
 

@@ -7,6 +7,7 @@
 #include "data/newrowdefaults.h"
 #include "data/salelimits.h"
 #include "data/vatclass.h"
+#include "settings/password.h"
 #include "settings/settingswriter.h"
 #include "settings/userstore.h"
 
@@ -155,7 +156,28 @@ void TDataEET::OpenCompany(const QString &companyFolder)
     CloseCompany();
     Query.close();
     QueryPohyb.close();
-    ConnectionEET.connectTo(companyFolder);
+    if (!QDir(companyFolder).exists())
+        throw core::Error(QStringLiteral("Složka databáze „%1“ neexistuje.").arg(QDir::toNativeSeparators(QDir::cleanPath(companyFolder))));
+    DatabaseLocation where = DatabaseLocation::read(companyFolder);
+    if (where.isPostgreSQL())
+        where.password = RememberedDatabasePassword(companyFolder);
+    bool asked = false;
+    for (;;) {
+        try {
+            ConnectionEET.connectTo(companyFolder, where);
+            break;
+        } catch (const DatabasePasswordNeeded &e) {
+            if (!AskDatabasePassword)
+                throw;
+            const QString password = AskDatabasePassword(where, e.message());
+            if (password.isNull())
+                throw;
+            where.password = password;
+            asked = true;
+        }
+    }
+    if (asked)
+        RememberDatabasePassword(companyFolder, where.password);
     const QString folder = ConnectionEET.path();
 
     int version = CompanySchema::readVersion(folder);
@@ -187,6 +209,35 @@ void TDataEET::OpenCompany(const QString &companyFolder)
         step.table->setIndexName(QString::fromLatin1(step.tag));
         step.table->open();
     }
+}
+
+namespace {
+
+const QString kDatabasePassword = QStringLiteral("HesloDatabaze");
+
+} // namespace
+
+void TDataEET::RememberDatabasePassword(const QString &companyFolder, const QString &password)
+{
+    if (!Store)
+        return;
+    const QString key = settings::companyKey(QDir(QDir::cleanPath(companyFolder)).dirName());
+    if (!Store->keyExists(key))
+        Store->createKey(key);
+    if (password.isEmpty())
+        Store->deleteValue(key, kDatabasePassword);
+    else
+        Store->writeString(key, kDatabasePassword, settings::scrambleSecret(password));
+}
+
+QString TDataEET::RememberedDatabasePassword(const QString &companyFolder) const
+{
+    if (!Store)
+        return {};
+    const QString key = settings::companyKey(QDir(QDir::cleanPath(companyFolder)).dirName());
+    if (!Store->keyExists(key) || !Store->valueExists(key, kDatabasePassword))
+        return {};
+    return settings::unscrambleSecret(Store->readString(key, kDatabasePassword));
 }
 
 void TDataEET::CloseCompany()

@@ -7,6 +7,7 @@
 #include "settings/companysettings.h"
 
 #include <QDateTime>
+#include <functional>
 #include <QObject>
 
 namespace kasolka::settings {
@@ -106,7 +107,18 @@ public:
     // Connects to the company's database, creates missing tables, upgrades
     // older ones and opens all five; the sales stand on their newest row.
     // A failing step throws; the tables opened before it stay open.
+    // A company on PostgreSQL whose server wants a password libpq's own
+    // places do not give is opened with the one kept for the company in the
+    // store; without it, or when the server refuses it, AskDatabasePassword
+    // (when set: the windows ask the cashier) is asked, with the reason,
+    // until the server takes one or it returns a null text, and the
+    // password taken is kept (RememberDatabasePassword).
     void OpenCompany(const QString &companyFolder);
+    std::function<QString(const DatabaseLocation &where, const QString &why)> AskDatabasePassword;
+    // The company's database password, scrambled, in its key of the store
+    // ("HesloDatabaze"); an empty one removes it.
+    void RememberDatabasePassword(const QString &companyFolder, const QString &password);
+    QString RememberedDatabasePassword(const QString &companyFolder) const;
     // Closes the tables and keeps the next document number in the
     // company's settings ("PristiCislo"), where the settings show it.
     void CloseCompany();

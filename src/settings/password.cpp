@@ -99,4 +99,14 @@ QString unscramblePsw(const QString &text)
     return out;
 }
 
+QString scrambleSecret(const QString &text)
+{
+    return encodeBase64(unscramblePsw(text));
+}
+
+QString unscrambleSecret(const QString &text)
+{
+    return unscramblePsw(decodeBase64(text));
+}
+
 } // namespace kasolka::settings

@@ -21,4 +21,11 @@ QString decodeBase64(const QString &text);
 // it again. The operation is its own inverse; empty text stays empty.
 QString unscramblePsw(const QString &text);
 
+// A password the program keeps for the user (the company's database
+// password): the older scramble, then Base64, so the store holds no
+// readable password and no control characters. unscrambleSecret reverses
+// it.
+QString scrambleSecret(const QString &text);
+QString unscrambleSecret(const QString &text);
+
 } // namespace kasolka::settings

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -27,6 +28,7 @@ QString titleOf(MessageBoxes::Kind kind)
         return QStringLiteral("Potvrzení");
     case MessageBoxes::Kind::Message:
     case MessageBoxes::Kind::Input:
+    case MessageBoxes::Kind::Password:
         break;
     }
     return QStringLiteral("Kasolka");
@@ -63,6 +65,7 @@ std::unique_ptr<QMessageBox> MessageBoxes::create(Kind kind, QWidget *parent, co
         break;
     case Kind::Message:
     case Kind::Input:
+    case Kind::Password:
         box->setIcon(QMessageBox::NoIcon);
         break;
     }
@@ -129,6 +132,23 @@ bool MessageBoxes::input(QWidget *parent, const QString &title, const QString &p
     dialog.setOkButtonText(QStringLiteral("OK"));
     dialog.setCancelButtonText(QStringLiteral("Zrušit"));
     dialog.setMinimumWidth(360); // room for the whole title
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    *value = dialog.textValue();
+    return true;
+}
+
+bool MessageBoxes::password(QWidget *parent, const QString &title, const QString &prompt, QString *value)
+{
+    if (responder())
+        return responder()(Kind::Password, title, prompt, value);
+    QInputDialog dialog(ownerFor(parent));
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setOkButtonText(QStringLiteral("OK"));
+    dialog.setCancelButtonText(QStringLiteral("Zrušit"));
+    dialog.setMinimumWidth(360);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     *value = dialog.textValue();

@@ -19,7 +19,7 @@ namespace kasolka::widgets {
 class MessageBoxes
 {
 public:
-    enum class Kind { Error, Information, Question, QuestionNoDefault, Message, Input };
+    enum class Kind { Error, Information, Question, QuestionNoDefault, Message, Input, Password };
 
     static void error(QWidget *parent, const QString &text);
     static void information(QWidget *parent, const QString &text);
@@ -38,6 +38,9 @@ public:
     // `*value`. True on "OK" with the entry's text in *value; false on
     // "Zrušit", leaving *value alone.
     static bool input(QWidget *parent, const QString &title, const QString &prompt, QString *value);
+    // The same for a password: the entry shows no characters and starts
+    // empty.
+    static bool password(QWidget *parent, const QString &title, const QString &prompt, QString *value);
 
     // The box as it is shown (not for Input).
     static std::unique_ptr<QMessageBox> create(Kind kind, QWidget *parent, const QString &text);

@@ -136,12 +136,12 @@ QVariant copyOf(const settings::CompanySettings &s, const QString &name)
 QStringList dump(const settings::CompanySettings &s)
 {
     QStringList lines;
-    for (const QString &name : {"Firma", "Adresa", "DIC", "DICpover", "Provozovna", "Pokladna", "Rezim", "Tiskarna",
+    for (const char *name : {"Firma", "Adresa", "DIC", "DICpover", "Provozovna", "Pokladna", "Rezim", "Tiskarna",
                                 "PristiCislo", "Timeout", "DPHZakladni", "DPHSnizena1", "DPHSnizena2",
                                 "VybratTiskarnu", "PlatceDPH", "RekapDPH", "TiskDIC", "EAN", "CertPath", "Psw2",
                                 "ArchivPath", "ArchivovatPriUkonceni", "Paticka", "LevyOkraj", "TiskarnaESCPOS",
                                 "OveritPodpis", "CenySDPH"})
-        lines << name + u'=' + copyOf(s, name).toString();
+        lines << QString::fromLatin1(name) + u'=' + copyOf(s, QString::fromLatin1(name)).toString();
     return lines;
 }
 
