@@ -17,8 +17,9 @@
 // Then opening the moved company and showing its list on the newest sale
 // (bench_opencompany's measurement: OpenCompany, the list model finding the
 // newest sale and reading the 40 rows above it, each in a fresh process,
-// the median of seven openings) beside the same on a copy of the SQLite
-// original, three processes each taking turns: first right after the move,
+// the median of seven openings; beside it the bare connection to the
+// database, which on PostgreSQL starts a server process) beside the same
+// on a copy of the SQLite original, three processes each taking turns: first right after the move,
 // as the program reopens the company, then once more after ANALYZE, as the
 // server's autovacuum leaves the tables later. Target: PostgreSQL / SQLite
 // about 1 (<= 1.2), as fast as on SQLite.
@@ -54,7 +55,7 @@ namespace {
 // them and returns PostgreSQL / SQLite.
 double compareOpening(const QString &program, const QString &sqlite, const QString &postgres, const char *when)
 {
-    std::vector<double> s, p, sk, pk;
+    std::vector<double> s, p, sk, pk, sc, pc;
     for (int round = 0; round < 3; ++round) {
         const bench::Opening a = bench::openInChild(program, sqlite);
         const bench::Opening b = bench::openInChild(program, postgres);
@@ -62,6 +63,8 @@ double compareOpening(const QString &program, const QString &sqlite, const QStri
         sk.push_back(double(a.kb));
         p.push_back(b.ms);
         pk.push_back(double(b.kb));
+        sc.push_back(a.connectMs);
+        pc.push_back(b.connectMs);
     }
     const auto list = [](const std::vector<double> &v) {
         QStringList each;
@@ -70,10 +73,12 @@ double compareOpening(const QString &program, const QString &sqlite, const QStri
         return each.join(u' ');
     };
     std::printf("%s:\n", when);
-    std::printf("  SQLite original      OpenCompany + list on newest sale: %8.3f ms  peak %6.1f MB  (processes: %s ms)\n",
-                median(s), median(sk) / 1024.0, qPrintable(list(s)));
-    std::printf("  PostgreSQL (moved)   OpenCompany + list on newest sale: %8.3f ms  peak %6.1f MB  (processes: %s ms)\n",
-                median(p), median(pk) / 1024.0, qPrintable(list(p)));
+    std::printf("  SQLite original      OpenCompany + list on newest sale: %8.3f ms  peak %6.1f MB  (processes: %s ms; "
+                "the bare connection: %.3f ms)\n",
+                median(s), median(sk) / 1024.0, qPrintable(list(s)), median(sc));
+    std::printf("  PostgreSQL (moved)   OpenCompany + list on newest sale: %8.3f ms  peak %6.1f MB  (processes: %s ms; "
+                "the bare connection: %.3f ms)\n",
+                median(p), median(pk) / 1024.0, qPrintable(list(p)), median(pc));
     const double ratio = median(p) / median(s);
     std::printf("  ratio PostgreSQL / SQLite: %.2f (target about 1, <= 1.2)\n", ratio);
     std::fflush(stdout);

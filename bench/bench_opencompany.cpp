@@ -22,8 +22,10 @@
 // counters match the tables. The company folders (their "eet.ini" naming
 // the database) go to a temporary folder too.
 //
-// Prints the figures for each N (the median of the three processes) and
-// the ratios of the largest to the smallest. Target: both ratios <= 1.2.
+// Prints the figures for each N (the median of the three processes; beside
+// them what the bare connection to the database costs, which on PostgreSQL
+// is a new server process) and the ratios of the largest to the smallest.
+// Target: both ratios <= 1.2.
 
 #include "benchcommon.h"
 #include "companies.h"
@@ -114,19 +116,23 @@ int main(int argc, char *argv[])
     constexpr int kProcesses = 3;
     std::vector<std::vector<double>> ms(sizes.size());
     std::vector<std::vector<double>> kb(sizes.size());
+    std::vector<std::vector<double>> connecting(sizes.size());
     for (int round = 0; round < kProcesses; ++round) {
         for (int i = 0; i < sizes.size(); ++i) {
             const bench::Opening o = bench::openInChild(app.applicationFilePath(), folders[i]);
             ms[i].push_back(o.ms);
             kb[i].push_back(double(o.kb));
+            connecting[i].push_back(o.connectMs);
         }
     }
     for (int i = 0; i < sizes.size(); ++i) {
         QStringList each;
         for (double v : ms[i])
             each << QString::number(v, 'f', 3);
-        std::printf("N=%-8lld OpenCompany + list on newest sale: %8.3f ms   peak memory: %7.1f MB   (processes: %s ms)\n",
-                    static_cast<long long>(sizes[i]), median(ms[i]), median(kb[i]) / 1024.0, qPrintable(each.join(u' ')));
+        std::printf("N=%-8lld OpenCompany + list on newest sale: %8.3f ms   peak memory: %7.1f MB   (processes: %s ms; "
+                    "the bare connection: %.3f ms)\n",
+                    static_cast<long long>(sizes[i]), median(ms[i]), median(kb[i]) / 1024.0, qPrintable(each.join(u' ')),
+                    median(connecting[i]));
     }
     if (sizes.size() >= 2) {
         const qsizetype last = sizes.size() - 1;

@@ -150,8 +150,10 @@ inline std::pair<qint64, qint64> counterAndCount(data::Connection &c, const data
 // The measurement made in the child: OpenCompany (which stands on the
 // newest sale), then the list model of the main window finding that row
 // and reading the 40 rows a screen shows above it; seven times, the median.
-// Prints "<ms> <peak kB>"; returns 2 when the list did not stand on the
-// newest sale.
+// Then, for comparison, the bare connection to the company's database
+// (data::Connection::connectTo; on PostgreSQL a new server process),
+// seven times, the median. Prints "<ms> <peak kB> <connection ms>"; returns
+// 2 when the list did not stand on the newest sale.
 inline int measureOpening(const QString &folder)
 {
     std::vector<double> times;
@@ -178,7 +180,21 @@ inline int measureOpening(const QString &folder)
         std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
         return 3;
     }
-    std::printf("%.3f %ld\n", median(times), peakRssKb());
+    const long kb = peakRssKb();
+    std::vector<double> connecting;
+    try {
+        for (int round = 0; round < 7; ++round) {
+            data::Connection c(QStringLiteral("bare"));
+            QElapsedTimer timer;
+            timer.start();
+            c.connectTo(folder);
+            connecting.push_back(timer.nsecsElapsed() / 1e6);
+        }
+    } catch (const core::Error &e) {
+        std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
+        return 3;
+    }
+    std::printf("%.3f %ld %.3f\n", median(times), kb, median(connecting));
     return 0;
 }
 
@@ -186,6 +202,7 @@ struct Opening
 {
     double ms = 0;
     long kb = 0;
+    double connectMs = 0; // the bare connection alone
 };
 
 // Runs `program --open FOLDER` (a benchmark whose child calls
@@ -197,12 +214,12 @@ inline Opening openInChild(const QString &program, const QString &folder)
     child.start(program, {QStringLiteral("--open"), folder});
     child.waitForFinished(-1);
     const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || parts.size() != 2) {
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || parts.size() != 3) {
         std::fprintf(stderr, "measuring %s failed (exit %d): %s\n", qPrintable(folder), child.exitCode(),
                      child.readAllStandardError().constData());
         std::exit(1);
     }
-    return {parts[0].toDouble(), parts[1].toLong()};
+    return {parts[0].toDouble(), parts[1].toLong(), parts[2].toDouble()};
 }
 
 } // namespace kasolka::bench
