@@ -162,6 +162,16 @@ void CompanyConversion::toPostgreSQL(const QString &companyFolder, const Databas
         }
         throw;
     }
+    // The planner's statistics of the copied tables: the server's
+    // autovacuum gathers them only later (never, when it is off), and the
+    // company is opened right away; without them the list's count of the
+    // sales past the newest one reads the whole table. The move stands
+    // whether or not this works.
+    try {
+        for (const TableDef *table : std::as_const(tables))
+            server.exec(QStringLiteral("ANALYZE %1").arg(to.quote(table->name)));
+    } catch (const core::Error &) {
+    }
     server.disconnect();
 }
 

@@ -35,6 +35,7 @@ private slots:
     void init();
     void cleanup();
     void movedCompanyHoldsTheSameAndNumbersOn();
+    void movedTablesHaveTheirStatistics();
     void targetNotEmptyLeavesTheCompanyOnSqlite();
     void stoppedMoveLeavesNothing();
     void anotherProgramCannotWriteDuringTheMove();
@@ -119,6 +120,26 @@ void TstCompanyConversion::movedCompanyHoldsTheSameAndNumbersOn()
     dm.TableEET->post();
     QCOMPARE(dm.TableEET->asString(QStringLiteral("Cislo")), QString::number(lastNumber.toInt() + 1));
     QCOMPARE(dm.TableEET->recordCount(), 31);
+}
+
+// The server knows the moved tables' contents at once, not only when its
+// autovacuum comes round (never, when it is off): the company is opened
+// right after the move, and without statistics the list's count of the
+// sales past the newest one reads the whole table.
+void TstCompanyConversion::movedTablesHaveTheirStatistics()
+{
+    fill(5);
+    m_company.data->CloseCompany();
+    data::CompanyConversion::toPostgreSQL(m_company.folder, testing::CompanyFixture::postgres().newCompanyDatabase());
+    data::Connection c(QStringLiteral("statistics"));
+    c.connectTo(m_company.folder);
+    for (const auto &[table, column] : {std::pair{"PokladnaEET", "Datum"}, std::pair{"PolPokladnaEET", "IdPokladnaEET"}}) {
+        QSqlQuery q = c.exec(QStringLiteral("SELECT COUNT(*) FROM pg_stats WHERE schemaname = current_schema() "
+                                            "AND tablename = lower(?) AND attname = lower(?)"),
+                             {QString::fromLatin1(table), QString::fromLatin1(column)});
+        QVERIFY(q.next());
+        QVERIFY2(q.value(0).toInt() == 1, table);
+    }
 }
 
 void TstCompanyConversion::targetNotEmptyLeavesTheCompanyOnSqlite()
