@@ -2,7 +2,7 @@
 // two and three till processes post together, beside one till on a SQLite
 // company.
 //
-//   bench_tills [SECONDS] [ROUNDS]      (default 10 s of posting, 2 rounds)
+//   bench_tills [SECONDS] [ROUNDS]      (default 10 s of posting, 3 rounds)
 //   bench_tills --till FOLDER STORE TILL SECONDS   (child: one till)
 //
 // Each till is this program started again with --till: it opens the
@@ -26,8 +26,10 @@
 //
 // Prints per configuration and round: sales/s of all tills together (all
 // sales over the longest till's posting time), sales/s of each till, the
-// retries; then the medians and the ratios PostgreSQL 1 till / SQLite 1 till
-// and 2 and 3 tills together / 1 till. Targets: PostgreSQL's one till at
+// retries; then the medians of the rounds and the ratios PostgreSQL 1 till /
+// SQLite 1 till and 2 and 3 tills together / 1 till, each taken within a
+// round (the disk's pace drifts with what else the machine writes) and
+// their median printed with every round's. Targets: PostgreSQL's one till at
 // least half of SQLite's rate (ratio >= 0.5); two and three tills together
 // no slower than one (ratios >= 1).
 
@@ -308,7 +310,7 @@ int main(int argc, char *argv[])
     if (args.size() == 5 && args[0] == QLatin1String("--till"))
         return till(args[1], args[2], args[3], args[4].toDouble());
     const double seconds = args.size() > 0 ? args[0].toDouble() : 10;
-    const int rounds = args.size() > 1 ? args[1].toInt() : 2;
+    const int rounds = args.size() > 1 ? args[1].toInt() : 3;
     if (seconds <= 0 || rounds <= 0) {
         std::fprintf(stderr, "usage: bench_tills [SECONDS] [ROUNDS]\n");
         return 2;
@@ -355,7 +357,6 @@ int main(int argc, char *argv[])
     }
 
     std::printf("medians of %d rounds:\n", rounds);
-    double total[kConfigurations];
     for (int k = 0; k < kConfigurations; ++k) {
         std::vector<double> t, p, r;
         for (const Run &run : runs[k]) {
@@ -363,12 +364,26 @@ int main(int argc, char *argv[])
             p.push_back(run.perTill);
             r.push_back(run.retries);
         }
-        total[k] = median(t);
-        std::printf("  %-20s %7.1f sales/s together, %7.1f sales/s per till, %.0f retries\n", labels[k], total[k],
+        std::printf("  %-20s %7.1f sales/s together, %7.1f sales/s per till, %.0f retries\n", labels[k], median(t),
                     median(p), median(r));
     }
-    std::printf("ratio PostgreSQL 1 till / SQLite 1 till: %.2f (target >= 0.5)\n", total[1] / total[0]);
-    std::printf("ratio PostgreSQL 2 tills / 1 till: %.2f (target >= 1)\n", total[2] / total[1]);
-    std::printf("ratio PostgreSQL 3 tills / 1 till: %.2f (target >= 1)\n", total[3] / total[1]);
+    // The disk's pace drifts between rounds (what else the machine writes),
+    // so each ratio is taken within a round, then the median of the rounds.
+    const auto ratio = [&](int k, int base) {
+        std::vector<double> each;
+        QStringList texts;
+        for (int r = 0; r < rounds; ++r) {
+            each.push_back(runs[k][r].total / runs[base][r].total);
+            texts << QString::number(each.back(), 'f', 2);
+        }
+        return std::pair{median(each), texts.join(QStringLiteral(", "))};
+    };
+    const auto [pgToSqlite, pgToSqliteEach] = ratio(1, 0);
+    const auto [two, twoEach] = ratio(2, 1);
+    const auto [three, threeEach] = ratio(3, 1);
+    std::printf("ratio PostgreSQL 1 till / SQLite 1 till: %.2f (rounds: %s; target >= 0.5)\n", pgToSqlite,
+                qPrintable(pgToSqliteEach));
+    std::printf("ratio PostgreSQL 2 tills / 1 till: %.2f (rounds: %s; target >= 1)\n", two, qPrintable(twoEach));
+    std::printf("ratio PostgreSQL 3 tills / 1 till: %.2f (rounds: %s; target >= 1)\n", three, qPrintable(threeEach));
     return 0;
 }
