@@ -85,6 +85,30 @@ void CompanySchema::ensureRowCounter(Connection &connection, const TableDef &tab
     transaction.commit();
 }
 
+void CompanySchema::ensureChangeNotices(Connection &connection, const TableDef &table)
+{
+    const SqlDialect &dialect = connection.dialect();
+    const QStringList statements = dialect.changeNoticeStatements(table);
+    if (statements.isEmpty())
+        return;
+    const QString trigger = dialect.changeNoticeTrigger(table);
+    {
+        QSqlQuery q = connection.exec(dialect.triggerExistsQuery(), {trigger});
+        if (q.next())
+            return;
+    }
+    Transaction transaction(connection);
+    lockSchema(connection);
+    QSqlQuery q = connection.exec(dialect.triggerExistsQuery(), {trigger});
+    const bool made = q.next();
+    q.finish();
+    if (!made) {
+        for (const QString &statement : statements)
+            connection.exec(statement);
+    }
+    transaction.commit();
+}
+
 void CompanySchema::addMissingColumns(Connection &connection, const TableDef &table, const QStringList &columns)
 {
     const SqlDialect &dialect = connection.dialect();

@@ -31,6 +31,11 @@ public:
     // when it is first made, kept by triggers afterwards.
     static void ensureRowCounter(Connection &connection, const TableDef &table);
 
+    // Makes sure every change of the table tells the other programs on
+    // the company (SqlDialect::changeNoticeStatements); nothing where the
+    // engine has no notices.
+    static void ensureChangeNotices(Connection &connection, const TableDef &table);
+
     // Upgrades the sales and items tables from `version` to the current
     // one, writing each reached version into "eet.ini" as soon as its
     // change is committed; a failed step leaves the older version there,

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -161,10 +162,85 @@ void Connection::connectTo(const QString &companyFolder, const DatabaseLocation 
     for (const QString &statement : m_dialect->connectStatements())
         exec(statement);
     m_path = folder.endsWith(u'/') ? folder : folder + u'/';
+    listenForOtherChanges();
+}
+
+void Connection::setOnOtherChange(std::function<void(const QString &table)> handler)
+{
+    m_onOtherChange = std::move(handler);
+    listenForOtherChanges();
+}
+
+void Connection::listenForOtherChanges()
+{
+    if (!m_onOtherChange || !isConnected()) {
+        m_otherChangePoll.reset();
+        return;
+    }
+    if (m_sqlite) {
+        m_dataVersion = -1;
+        pollOtherChanges();
+        if (!m_otherChangePoll) {
+            m_otherChangePoll = std::make_unique<QTimer>();
+            m_otherChangePoll->setInterval(kOtherChangePollMs);
+            QObject::connect(m_otherChangePoll.get(), &QTimer::timeout, [this] { pollOtherChanges(); });
+        }
+        m_otherChangePoll->start();
+        return;
+    }
+    m_otherChangePoll.reset();
+    QSqlDriver *driver = m_db.driver();
+    if (!driver)
+        return;
+    const QString channel = QString::fromLatin1(SqlDialect::kChangeChannel);
+    if (!driver->subscribedToNotifications().contains(channel))
+        driver->subscribeToNotification(channel);
+    if (m_listening != driver) {
+        stopListening();
+        m_listening = driver;
+        m_listeners << QObject::connect(
+            driver, &QSqlDriver::notification, driver,
+            [this](const QString &name, QSqlDriver::NotificationSource source, const QVariant &payload) {
+                if (name == QLatin1String(SqlDialect::kChangeChannel) && source == QSqlDriver::OtherSource && m_onOtherChange)
+                    m_onOtherChange(payload.toString().toLower());
+            });
+        m_listeners << QObject::connect(driver, &QObject::destroyed, driver, [this] {
+            m_listening = nullptr;
+            m_listeners.clear();
+        });
+    }
+}
+
+void Connection::stopListening()
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_listeners))
+        QObject::disconnect(c);
+    m_listeners.clear();
+    m_listening = nullptr;
+}
+
+void Connection::pollOtherChanges()
+{
+    if (!m_sqlite || m_depth > 0 || !m_onOtherChange)
+        return;
+    qint64 version = -1;
+    try {
+        CachedQuery q(*this, QStringLiteral("PRAGMA data_version"));
+        if (q.next())
+            version = q.value(0).toLongLong();
+    } catch (const core::Error &) {
+        return;
+    }
+    const bool changed = m_dataVersion >= 0 && version != m_dataVersion;
+    m_dataVersion = version;
+    if (changed)
+        m_onOtherChange(QString());
 }
 
 void Connection::disconnect()
 {
+    stopListening();
+    m_otherChangePoll.reset();
     m_prepared.clear();
     // Statements still held (an open Query) end here: the handle cannot
     // close under them. Their holders then see no rows.
@@ -197,6 +273,13 @@ bool Connection::reconnect()
         return false;
     for (const QString &statement : m_dialect->connectStatements())
         exec(statement);
+    // Notices sent while the server was away are lost: anything may have
+    // changed.
+    listenForOtherChanges();
+    if (m_onOtherChange && m_listening) {
+        auto handler = m_onOtherChange;
+        QTimer::singleShot(0, m_listening, [handler] { handler(QString()); });
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "data/sqldialect.h"
 
 #include <QHash>
+#include <QTimer>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -102,7 +103,22 @@ public:
     // began; -1 outside a transaction.
     qint64 changeCountAtBegin() const { return m_depth > 0 ? m_changesAtBegin : -1; }
 
+    // Changes other programs commit to the company's database reach
+    // `handler` from the event loop, never inside a transaction of this
+    // connection: on PostgreSQL by the server's notices, with the changed
+    // table's name (in lower case); on SQLite by a look at the file's
+    // change counter every kOtherChangePollMs, with an empty name (any
+    // table may have changed), as after a reconnection, when notices may
+    // have been missed. Kept across reconnections and new connections; an
+    // empty function stops it.
+    void setOnOtherChange(std::function<void(const QString &table)> handler);
+    static constexpr int kOtherChangePollMs = 1000;
+
 private:
+    void listenForOtherChanges();
+    void stopListening();
+    void pollOtherChanges();
+
     friend class CachedQuery;
 
     // A statement kept prepared for the next run of the same text; `busy`
@@ -167,6 +183,11 @@ private:
     // Every SQLite statement alive, kept or held, so that disconnect()
     // finalizes them before the handle closes.
     QSet<Prepared *> m_statements;
+    std::function<void(const QString &)> m_onOtherChange;
+    QObject *m_listening = nullptr; // the driver whose notices reach m_onOtherChange
+    QList<QMetaObject::Connection> m_listeners;
+    std::unique_ptr<QTimer> m_otherChangePoll;
+    qint64 m_dataVersion = -1;
 };
 
 // Runs a statement like Connection::exec on a statement the connection

@@ -172,6 +172,11 @@ public:
         return {table.name + QStringLiteral("_Pridano"), table.name + QStringLiteral("_Smazano")};
     }
 
+    QString triggerExistsQuery() const override
+    {
+        return QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?");
+    }
+
     QString digitsOnly(const QString &column) const override
     {
         return QStringLiteral("(%1 <> '' AND %1 NOT GLOB '*[^0-9]*')").arg(column);
@@ -314,6 +319,41 @@ public:
     QStringList rowCounterTriggers(const TableDef &table) const override
     {
         return {table.name + QStringLiteral("_Pridano"), table.name + QStringLiteral("_Smazano")};
+    }
+
+    QString triggerExistsQuery() const override
+    {
+        // Names are kept in lower case (quote()).
+        return QStringLiteral("SELECT 1 FROM pg_trigger WHERE tgname = lower(?) AND NOT tgisinternal");
+    }
+
+    // Statement triggers: a post of many rows tells once, and the server
+    // sends a transaction's notices when it commits, merged. A statement
+    // that changed no row (a post of an unchanged row) tells nothing and so
+    // commits nothing: each event's trigger looks at its rows.
+    QStringList changeNoticeStatements(const TableDef &table) const override
+    {
+        const QString function = quote(QStringLiteral("kasolka_zmena_oznam"));
+        QStringList statements{
+            QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $body$ "
+                           "BEGIN IF EXISTS (SELECT 1 FROM zmenene) THEN PERFORM pg_notify('%2', TG_TABLE_NAME); END IF; "
+                           "RETURN NULL; END $body$")
+                .arg(function, QLatin1String(kChangeChannel))};
+        const struct
+        {
+            const char *event;
+            const char *rows;
+            const char *suffix;
+        } kinds[] = {{"INSERT", "NEW", "I"}, {"UPDATE", "NEW", "U"}, {"DELETE", "OLD", "D"}};
+        for (const auto &kind : kinds) {
+            // The last one made is changeNoticeTrigger().
+            const QString trigger = kind.suffix[0] == 'D' ? changeNoticeTrigger(table)
+                                                          : table.name + QStringLiteral("_Zmena") + QLatin1String(kind.suffix);
+            statements << QStringLiteral("CREATE OR REPLACE TRIGGER %1 AFTER %2 ON %3 REFERENCING %4 TABLE AS zmenene "
+                                         "FOR EACH STATEMENT EXECUTE FUNCTION %5()")
+                              .arg(quote(trigger), QLatin1String(kind.event), quote(table.name), QLatin1String(kind.rows), function);
+        }
+        return statements;
     }
 
     QString digitsOnly(const QString &column) const override

@@ -64,6 +64,16 @@ public:
     virtual QStringList rowCounterTriggers(const TableDef &table) const = 0;
     static constexpr const char *kRowCounterTable = "PocetRadku";
 
+    // Statements that make every change of a table, by any program, tell
+    // the other connections on the channel kChangeChannel, the table's name
+    // the message; empty where the engine has no such notices. The trigger
+    // they create is changeNoticeTrigger(), found by triggerExistsQuery()
+    // (one bound value: the name).
+    virtual QStringList changeNoticeStatements(const TableDef &table) const { Q_UNUSED(table) return {}; }
+    QString changeNoticeTrigger(const TableDef &table) const { return table.name + QStringLiteral("_ZmenaD"); }
+    virtual QString triggerExistsQuery() const = 0;
+    static constexpr const char *kChangeChannel = "kasolka_zmena";
+
     // One term of an ORDER BY that puts NULL first when ascending and last
     // when descending, whatever the engine's own habit.
     virtual QString orderTerm(const QString &column, bool descending) const = 0;

@@ -57,6 +57,10 @@ TDataEET::TDataEET(QObject *parent)
     installRules();
     Store = &settings::UserStore::instance();
 
+    m_otherChanges = new QTimer(this);
+    m_otherChanges->setSingleShot(true);
+    connect(m_otherChanges, &QTimer::timeout, this, &TDataEET::ApplyOtherChanges);
+
     Settings.CenySDPH = true;
     SendingSuspended = true;
     LastReceiptDate = QDateTime(QDate::currentDate(), QTime(0, 0));
@@ -178,6 +182,12 @@ void TDataEET::OpenCompany(const QString &companyFolder)
     }
     if (asked)
         RememberDatabasePassword(companyFolder, where.password);
+    m_changedElsewhere.clear();
+    ConnectionEET.setOnOtherChange([this](const QString &table) {
+        m_changedElsewhere.insert(table);
+        if (!m_otherChanges->isActive())
+            m_otherChanges->start(kOtherChangeDelayMs);
+    });
     const QString folder = ConnectionEET.path();
 
     int version = CompanySchema::readVersion(folder);
@@ -187,6 +197,7 @@ void TDataEET::OpenCompany(const QString &companyFolder)
     }
     CompanySchema::upgrade(ConnectionEET, folder, version, tillKey());
     CompanySchema::ensureRowCounter(ConnectionEET, schema::pokladnaEET());
+    CompanySchema::ensureChangeNotices(ConnectionEET, schema::pokladnaEET());
     SyncNumbering();
     TableEET->setIndexName(QStringLiteral("Datum"));
     TableEET->open();
@@ -206,6 +217,7 @@ void TDataEET::OpenCompany(const QString &companyFolder)
     for (const Step &step : steps) {
         CompanySchema::ensureTable(ConnectionEET, step.table->def());
         CompanySchema::ensureRowCounter(ConnectionEET, step.table->def());
+        CompanySchema::ensureChangeNotices(ConnectionEET, step.table->def());
         step.table->setIndexName(QString::fromLatin1(step.tag));
         step.table->open();
     }
@@ -240,8 +252,42 @@ QString TDataEET::RememberedDatabasePassword(const QString &companyFolder) const
     return settings::unscrambleSecret(Store->readString(key, kDatabasePassword));
 }
 
+void TDataEET::ApplyOtherChanges()
+{
+    if (m_changedElsewhere.isEmpty() || !ConnectionEET.isConnected())
+        return;
+    // Never inside a change of this program's own (a progress window lets
+    // the event loop run while an import works).
+    if (ConnectionEET.transactionDepth() > 0) {
+        m_otherChanges->start(kOtherChangeDelayMs);
+        return;
+    }
+    const bool all = m_changedElsewhere.contains(QString());
+    QSet<QString> waiting;
+    for (Table *t : tables()) {
+        const QString name = t->def().name.toLower();
+        if (!t->isOpen() || (!all && !m_changedElsewhere.contains(name)))
+            continue;
+        if (t->isEditing()) {
+            waiting.insert(name);
+            continue;
+        }
+        try {
+            t->refresh();
+        } catch (const core::Error &) {
+            // The server is away: the cashier's next step says so.
+        }
+    }
+    m_changedElsewhere = waiting;
+    if (!waiting.isEmpty())
+        m_otherChanges->start(4 * kOtherChangeDelayMs);
+}
+
 void TDataEET::CloseCompany()
 {
+    m_changedElsewhere.clear();
+    if (m_otherChanges)
+        m_otherChanges->stop();
     for (Table *t : tables())
         t->close();
     // A filter belongs to the list of the company it was set on.

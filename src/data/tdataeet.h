@@ -7,6 +7,8 @@
 #include "settings/companysettings.h"
 
 #include <QDateTime>
+#include <QSet>
+#include <QTimer>
 #include <functional>
 #include <QObject>
 
@@ -179,6 +181,15 @@ public:
     };
     SaleActions SaleActionStates() const;
 
+    // Another till's or program's changes reach the open tables: each open
+    // table another program changed reads its current row again and tells
+    // its lists (Table::refresh), which re-read what they show. Changes
+    // arriving together are taken at once, kOtherChangeDelayMs after the
+    // first; a table being edited waits until its edit ends, and nothing
+    // is read inside a change of this program's own.
+    void ApplyOtherChanges();
+    static constexpr int kOtherChangeDelayMs = 150;
+
 private:
     QString tillKey() const;
     // The highest number a stored sale has (0 for none).
@@ -210,6 +221,8 @@ private:
         double onCard = 0;
     };
     KnownCardStock m_knownStock;
+    QSet<QString> m_changedElsewhere; // lower-case table names; "" for all
+    QTimer *m_otherChanges = nullptr;
     bool m_numbered = false; // the open company's sequence is joined
     QString m_sequenceCompany; // its settings key's name
     int m_sequenceNext = 0;    // its next number, kept at the closing

@@ -5,9 +5,12 @@
 
 #include "companyfixture.h"
 #include "core/error.h"
+#include "data/tablemodel.h"
 #include "data/tdataeet.h"
+#include "settings/userstore.h"
 
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -23,6 +26,7 @@ private slots:
     void threeTillsSellTheSameCards();
     void serverAwayWhilePosting();
     void tillsStartANewCompanyAtOnce();
+    void otherTillsChangesReachOpenLists();
 
 private:
     testing::CompanyFixture m_company;
@@ -87,7 +91,8 @@ void TstTills::threeTillsSellTheSameCards()
     // No till gave a number twice.
     QSqlQuery twice = c.exec(QStringLiteral("SELECT Pokladna, Cislo FROM PokladnaEET GROUP BY Pokladna, Cislo "
                                             "HAVING COUNT(*) > 1"));
-    QVERIFY2(!twice.next(), qPrintable(twice.value(0).toString() + u'/' + twice.value(1).toString()));
+    if (twice.next())
+        QFAIL(qPrintable(twice.value(0).toString() + u'/' + twice.value(1).toString()));
     QSqlQuery tillsSeen = c.exec(QStringLiteral("SELECT COUNT(DISTINCT Pokladna) FROM PokladnaEET"));
     QVERIFY(tillsSeen.next());
     QCOMPARE(tillsSeen.value(0).toInt(), kTills);
@@ -157,21 +162,78 @@ void TstTills::tillsStartANewCompanyAtOnce()
             QCOMPARE(till->exitCode(), 0);
         }
 
+        // Every till found the company where it is.
+        QFile ini(folder + QStringLiteral("/eet.ini"));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QByteArray iniText = ini.readAll();
+        if (testing::CompanyFixture::onPostgreSQL())
+            QVERIFY2(!QFile::exists(folder + QStringLiteral("/KasolkaEET.sqlite")), iniText.constData());
+
         data::Connection c(QStringLiteral("check%1").arg(round));
         c.connectTo(folder);
         QSqlQuery perTill = c.exec(QStringLiteral("SELECT Pokladna, COUNT(DISTINCT Cislo), COUNT(*) FROM PokladnaEET "
                                                   "GROUP BY Pokladna ORDER BY Pokladna"));
-        for (int t = 1; t <= kTills; ++t) {
-            QVERIFY(perTill.next());
-            QCOMPARE(perTill.value(0).toString(), QString::number(t));
-            QCOMPARE(perTill.value(1).toInt(), kSales);
-            QCOMPARE(perTill.value(2).toInt(), kSales);
-        }
-        QVERIFY(!perTill.next());
+        QStringList seen;
+        while (perTill.next())
+            seen << QStringLiteral("%1:%2/%3").arg(perTill.value(0).toString(), perTill.value(1).toString(), perTill.value(2).toString());
+        QCOMPARE(seen.join(u' '), QStringLiteral("1:%1/%1 2:%1/%1 3:%1/%1").arg(kSales));
         QSqlQuery sequences = c.exec(QStringLiteral("SELECT COUNT(*) FROM CislaDokladu"));
         QVERIFY(sequences.next());
         QCOMPARE(sequences.value(0).toInt(), kTills);
     }
+}
+
+// The list of sales and the open stock card of one till follow what
+// another till stores, without being opened again; a sale this till is
+// typing is not disturbed.
+void TstTills::otherTillsChangesReachOpenLists()
+{
+    m_company.open();
+    data::TDataEET &mine = *m_company.data;
+    data::Table *card = mine.TableSkladEET;
+    card->append();
+    card->setValue(QStringLiteral("Cislo"), QStringLiteral("1"));
+    card->setValue(QStringLiteral("NaSkl"), 10.0);
+    card->post();
+
+    settings::UserStore otherStore(QFileInfo(m_company.folder).path() + QStringLiteral("/other.reg"));
+    data::TDataEET other;
+    other.Store = &otherStore;
+    other.LoadCompanySettings(m_company.folder);
+    other.Settings.DataBase = m_company.name;
+    other.Settings.Pokladna = QStringLiteral("2");
+    other.OpenCompany(m_company.folder);
+
+    data::TableModel list(mine.TableEET);
+    QCOMPARE(list.rowCount(), 0);
+    QSignalSpy told(mine.TableEET, &data::Table::contentsChanged);
+    other.TableEET->append();
+    other.TableEET->setValue(QStringLiteral("Text"), QStringLiteral("z pokladny 2"));
+    other.TableEET->post();
+    QTRY_VERIFY_WITH_TIMEOUT(told.count() > 0, 10000);
+    QCOMPARE(list.rowCount(), 1);
+    QCOMPARE(list.rowAt(0)->value(QStringLiteral("Text")).toString(), QStringLiteral("z pokladny 2"));
+
+    // The open card shows the stock the other till left.
+    other.TableSkladEET->first();
+    other.TableSkladEET->edit();
+    other.TableSkladEET->setValue(QStringLiteral("NaSkl"), 7.0);
+    other.TableSkladEET->post();
+    QTRY_COMPARE_WITH_TIMEOUT(card->asFloat(QStringLiteral("NaSkl")), 7.0, 10000);
+
+    // A sale being typed here stays as typed while the other till sells.
+    mine.TableEET->append();
+    mine.TableEET->setValue(QStringLiteral("Text"), QStringLiteral("rozepsaný"));
+    told.clear();
+    other.TableEET->append();
+    other.TableEET->post();
+    QTest::qWait(data::Connection::kOtherChangePollMs + 4 * data::TDataEET::kOtherChangeDelayMs);
+    QVERIFY(mine.TableEET->isEditing());
+    QCOMPARE(mine.TableEET->asString(QStringLiteral("Text")), QStringLiteral("rozepsaný"));
+    QCOMPARE(told.count(), 0);
+    mine.TableEET->cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(told.count() > 0, 10000);
+    QCOMPARE(list.rowCount(), 2);
 }
 
 QTEST_GUILESS_MAIN(TstTills)

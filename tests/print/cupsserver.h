@@ -112,9 +112,16 @@ public:
     // A raw queue that keeps its jobs in outputDir(), accepting jobs.
     bool addQueue(const QString &name)
     {
-        return run(QStringLiteral("lpadmin"),
-                   {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
-                    QStringLiteral("savefile:") + outputDir(), QStringLiteral("-m"), QStringLiteral("raw")});
+        // A server busy with another test's work may turn lpadmin away
+        // once; the reason stays in errorString().
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (run(QStringLiteral("lpadmin"),
+                    {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+                     QStringLiteral("savefile:") + outputDir(), QStringLiteral("-m"), QStringLiteral("raw")}))
+                return true;
+            QThread::msleep(500);
+        }
+        return false;
     }
     bool removeQueue(const QString &name) { return run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), name}); }
     bool setDefault(const QString &name) { return run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), name}); }

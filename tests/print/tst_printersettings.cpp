@@ -75,7 +75,7 @@ void TstPrinterSettings::noPrinterSaysSoWhenPrinting()
     QCOMPARE(settings.prepareChoice(printer), false);
 
     // A printer installed later is used without a restart.
-    QVERIFY(m_cups.addQueue(m_cups.queueName()));
+    QVERIFY2(m_cups.addQueue(m_cups.queueName()), qPrintable(m_cups.errorString()));
     QCOMPARE(applyError(settings), QString());
 }
 
