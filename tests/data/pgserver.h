@@ -108,12 +108,13 @@ public:
         return where;
     }
 
-    // A new empty database on the server, its name.
+    // A new empty database on the server, its name. Its own collation is
+    // Czech, as on a shop's server set up in Czech.
     QString createDatabase()
     {
         static int n = 0;
         const QString name = QStringLiteral("kasolka_%1_%2").arg(QCoreApplication::applicationPid()).arg(++n);
-        admin(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE template0").arg(name));
+        admin(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE template0 LOCALE_PROVIDER icu ICU_LOCALE 'cs-CZ'").arg(name));
         return name;
     }
 
