@@ -1,3 +1,4 @@
+#include "companyfixture.h"
 #include "data/connection.h"
 #include "data/tablemodel.h"
 #include "data/tdataeet.h"
@@ -54,6 +55,7 @@ void TstTableModel::initTestCase()
     qputenv("KASOLKA_CONFIG_HOME", (m_root.path() + QStringLiteral("/config")).toUtf8());
     const QString folder = m_root.path() + QStringLiteral("/DATA");
     QDir().mkpath(folder);
+    testing::CompanyFixture::placeDatabase(folder);
     m_data = std::make_unique<data::TDataEET>();
     m_data->OpenCompany(folder);
     auto *t = m_data->TableEET;
@@ -95,6 +97,7 @@ void TstTableModel::openLongList()
         return;
     const QString folder = m_root.path() + QStringLiteral("/DLOUHA");
     QDir().mkpath(folder);
+    testing::CompanyFixture::placeDatabase(folder);
     m_long = std::make_unique<data::TDataEET>();
     m_long->OpenCompany(folder);
     {
@@ -107,8 +110,8 @@ void TstTableModel::openLongList()
                                                             .arg(i % 24, 2, 10, QLatin1Char('0')));
             const QVariant text = i % 11 == 0 ? QVariant() : QVariant(QStringLiteral("Tržba %1").arg(i % 900));
             m_long->ConnectionEET.exec(
-                QStringLiteral("INSERT INTO \"PokladnaEET\" (\"Cislo\", \"Datum\", \"Text\", \"Celkem\", \"ZjednRezim\", "
-                               "\"PrvniZaslani\", \"CenaSDPH\", \"Overeno\") VALUES (?, ?, ?, ?, 0, 1, 1, 0)"),
+                QStringLiteral("INSERT INTO PokladnaEET (Cislo, Datum, Text, Celkem, ZjednRezim, "
+                               "PrvniZaslani, CenaSDPH, Overeno) VALUES (?, ?, ?, ?, FALSE, TRUE, TRUE, FALSE)"),
                 {number, when, text, double(i % 50)});
         }
         transaction.commit();
@@ -176,7 +179,7 @@ void TstTableModel::anyAccessOrderGivesTheTableOrder()
     QFETCH(QString, order);
     auto *t = m_data->TableEET;
     if (order == QLatin1String("filtered")) {
-        t->setFilter(QStringLiteral("\"Celkem\" >= ?"), {100.0});
+        t->setFilter(QStringLiteral("Celkem >= ?"), {100.0});
         t->setFiltered(true);
     }
     const QVariantList expected = walkKeys();
@@ -245,7 +248,7 @@ void TstTableModel::followsChangesAndFilter()
     t->remove();
     QCOMPARE(m_model->rowCount(), before);
 
-    t->setFilter(QStringLiteral("\"Celkem\" < ?"), {10.0});
+    t->setFilter(QStringLiteral("Celkem < ?"), {10.0});
     t->setFiltered(true);
     QCOMPARE(m_model->rowCount(), 10);
     t->setFiltered(false);
@@ -380,7 +383,7 @@ void TstTableModel::estimatesStayNearTheTruePlace()
         }
     }
     // A filtered table is counted, not estimated.
-    t->setFilter(QStringLiteral("\"Celkem\" >= ?"), {10.0});
+    t->setFilter(QStringLiteral("Celkem >= ?"), {10.0});
     t->setFiltered(true);
     QVERIFY(!t->canEstimatePlace());
     t->setFiltered(false);
