@@ -83,6 +83,10 @@ qint64 BulkTransaction::countRows(qint64 atMost)
 
 void BulkTransaction::dropIndexes()
 {
+    // On a server a dropped index locks the whole table until the commit:
+    // every other till's look-up of a card would wait for the import.
+    if (!sqliteHandle(m_connection))
+        return;
     const SqlDialect &dialect = m_connection.dialect();
     for (const TagDef &index : indexesOf(m_table)) {
         if (std::any_of(m_droppedIndexes.cbegin(), m_droppedIndexes.cend(),

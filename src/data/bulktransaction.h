@@ -20,6 +20,8 @@ namespace kasolka::data {
 //   row). startedEmpty() tells the writer that no row it did not store
 //   itself can match its look-ups. A writer that stores many rows into a
 //   table holding few beside them has them dropped too (dropIndexes()).
+//   Only on SQLite: on a server a dropped index would lock the table for
+//   every other till until the commit.
 // - On SQLite the table's triggers do not run when they are only the row
 //   counter's (SqlDialect::rowCounterTriggers): each would make every
 //   insert keep a statement journal. The writer reports the rows it

@@ -1,4 +1,6 @@
 #include "companyfixture.h"
+#include "data/bulktransaction.h"
+#include "data/schema.h"
 #include "data/stockqueries.h"
 #include "data/tdataeet.h"
 
@@ -19,6 +21,7 @@ private slots:
     void movementsNewestFirst();
     void cardWithoutMovements();
     void movementsReadThroughIndexes();
+    void otherTillsReadCardsDuringAnImport();
 
 private:
     int addCard(const QString &cislo, const QString &mj);
@@ -123,6 +126,27 @@ void TstStockQueries::movementsReadThroughIndexes()
     QVERIFY(!steps.isEmpty());
     for (const QString &step : std::as_const(steps))
         QVERIFY2(!step.startsWith(QLatin1String("SCAN")), qPrintable(steps.join(QStringLiteral("; "))));
+}
+
+// An import into the empty stock of a company on a server: the other
+// tills go on finding cards by their number meanwhile, without waiting for
+// the import's end.
+void TstStockQueries::otherTillsReadCardsDuringAnImport()
+{
+    if (!testing::CompanyFixture::onPostgreSQL())
+        QSKIP("one program at a time writes an SQLite file");
+    data::Connection &mine = m_company.data->ConnectionEET;
+    data::BulkTransaction bulk(mine, data::schema::skladEET());
+    QVERIFY(bulk.startedEmpty());
+    mine.exec(QStringLiteral("INSERT INTO SkladEET (Cislo, Nazev, NaSkl) VALUES (?, ?, ?)"),
+              {QStringLiteral("1"), QStringLiteral("Rohlík"), 5.0});
+
+    data::Connection other(QStringLiteral("jina-pokladna"));
+    other.connectTo(m_company.folder);
+    other.exec(QStringLiteral("SET lock_timeout = '2s'"));
+    QSqlQuery q = other.exec(QStringLiteral("SELECT COUNT(*) FROM SkladEET WHERE Cislo = ?"), {QStringLiteral("1")});
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 0); // not committed yet
 }
 
 QTEST_GUILESS_MAIN(TstStockQueries)
