@@ -509,14 +509,21 @@ void TestCompanySettings::keyNamedAfterTheFolder_data()
 {
     QTest::addColumn<QString>("companyFolder");
 
-    QTest::newRow("trailing slash") << "/srv/kasolka/PRODEJNA/";
-    QTest::newRow("no trailing slash") << "/srv/kasolka/PRODEJNA";
+    // "@" stands for a folder of the test's own: the settings are copied
+    // into the company folder's "eet.ini".
+    QTest::newRow("trailing slash") << "@/kasolka/PRODEJNA/";
+    QTest::newRow("no trailing slash") << "@/kasolka/PRODEJNA";
+    // Relative: made in the test's own current folder.
     QTest::newRow("Windows path") << "C:\\ORBAdata\\KasolkaEET\\PRODEJNA\\";
 }
 
 void TestCompanySettings::keyNamedAfterTheFolder()
 {
     QFETCH(QString, companyFolder);
+    companyFolder.replace(u'@', m_dir->path());
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(m_dir->path());
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
 
     CompanySettings s;
     LoadCompanySettings(s, companyFolder, *m_store);
