@@ -269,8 +269,11 @@ public:
     bool tableExists(QSqlDatabase &db, const QString &table) const override
     {
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT 1 FROM information_schema.tables "
-                                 "WHERE table_schema = current_schema() AND lower(table_name) = lower(?)"));
+        // The catalog itself: information_schema's views cost a
+        // fresh server connection some milliseconds a look.
+        q.prepare(QStringLiteral("SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                 "WHERE n.nspname = current_schema() AND c.relname = lower(?) "
+                                 "AND c.relkind IN ('r', 'p', 'v', 'f')"));
         q.addBindValue(table);
         if (!q.exec())
             throw core::Error(q.lastError().text());
@@ -280,9 +283,11 @@ public:
     QStringList columnNames(QSqlDatabase &db, const QString &table) const override
     {
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT column_name FROM information_schema.columns "
-                                 "WHERE table_schema = current_schema() AND lower(table_name) = lower(?) "
-                                 "ORDER BY ordinal_position"));
+        q.prepare(QStringLiteral("SELECT a.attname FROM pg_catalog.pg_attribute a "
+                                 "JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
+                                 "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                 "WHERE n.nspname = current_schema() AND c.relname = lower(?) "
+                                 "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"));
         q.addBindValue(table);
         if (!q.exec())
             throw core::Error(q.lastError().text());
