@@ -16,6 +16,8 @@ namespace kasolka::data {
 namespace {
 
 const QString kNumbering = QStringLiteral("CislaDokladu");
+// Rows copied by one statement (the tables have up to some 40 columns).
+constexpr int kRowsPerInsert = 250;
 
 bool isAmount(ColumnType type)
 {
@@ -102,22 +104,40 @@ void CompanyConversion::toPostgreSQL(const QString &companyFolder, const Databas
             write << to.quote(c.name);
             marks << QStringLiteral("?");
         }
-        const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                   .arg(to.quote(table->name), write.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        // Many rows a statement: one round trip to the server per row
+        // would take minutes for a shop of some years.
+        const QString row = u'(' + marks.join(QStringLiteral(", ")) + u')';
+        const auto insertOf = [&](int rows) {
+            QStringList all(rows, row);
+            return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                .arg(to.quote(table->name), write.join(QStringLiteral(", ")), all.join(QStringLiteral(", ")));
+        };
+        const QString fullInsert = insertOf(kRowsPerInsert);
         QSqlQuery rows = source.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
                                          .arg(read.join(QStringLiteral(", ")), from.quote(table->name),
                                               from.quote(table->keyColumn().name)));
+        QVariantList values;
+        values.reserve(table->columns.size() * kRowsPerInsert);
+        int pending = 0;
+        const auto flush = [&] {
+            if (pending == 0)
+                return;
+            CachedQuery(server, pending == kRowsPerInsert ? fullInsert : insertOf(pending), values);
+            done += pending;
+            pending = 0;
+            values.clear();
+            if (progress && !progress(done, total))
+                refuse(QStringLiteral("Převod byl přerušen."));
+        };
         while (rows.next()) {
-            QVariantList values;
-            values.reserve(table->columns.size());
             for (int i = 0; i < table->columns.size(); ++i) {
                 const ColumnType type = table->columns[i].type;
                 values << to.toSql(type, from.fromSql(type, rows.value(i)));
             }
-            CachedQuery(server, insert, values);
-            if (++done % 500 == 0 && progress && !progress(done, total))
-                refuse(QStringLiteral("Převod byl přerušen."));
+            if (++pending == kRowsPerInsert)
+                flush();
         }
+        flush();
         // New rows go on after the copied keys.
         server.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), COALESCE(MAX(%1), 0) + 1, false) FROM %2")
                         .arg(to.quote(table->keyColumn().name), to.quote(table->name)),
