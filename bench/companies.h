@@ -129,7 +129,8 @@ inline void fillPostgres(const QString &folder, qint64 n)
         const QString key = d.quote(table->keyColumn().name);
         c.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), (SELECT COALESCE(MAX(%3), 0) + 1 FROM %1), false)")
                    .arg(name, table->keyColumn().name.toLower(), key));
-        c.exec(QStringLiteral("UPDATE %1 SET \"Pocet\" = (SELECT COUNT(*) FROM %2) WHERE \"Tabulka\" = '%3'")
+        c.exec(QStringLiteral("DELETE FROM %1 WHERE \"Tabulka\" = '%2'").arg(counter, table->name));
+        c.exec(QStringLiteral("INSERT INTO %1 (\"Tabulka\", \"Pocet\") SELECT '%3', COUNT(*) FROM %2")
                    .arg(counter, name, table->name));
         c.exec(QStringLiteral("VACUUM ANALYZE %1").arg(name));
     }
@@ -139,7 +140,7 @@ inline void fillPostgres(const QString &folder, qint64 n)
 inline std::pair<qint64, qint64> counterAndCount(data::Connection &c, const data::TableDef &table)
 {
     const data::SqlDialect &d = c.dialect();
-    QSqlQuery q = c.exec(QStringLiteral("SELECT (SELECT \"Pocet\" FROM %1 WHERE \"Tabulka\" = ?), (SELECT COUNT(*) FROM %2)")
+    QSqlQuery q = c.exec(QStringLiteral("SELECT (SELECT SUM(\"Pocet\") FROM %1 WHERE \"Tabulka\" = ?), (SELECT COUNT(*) FROM %2)")
                              .arg(d.quote(QString::fromLatin1(data::SqlDialect::kRowCounterTable)), d.quote(table.name)),
                          {table.name});
     if (!q.next())

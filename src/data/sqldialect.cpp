@@ -303,9 +303,21 @@ public:
         const QString name = quote(table.name);
         const QString literal = u'\'' + table.name + u'\'';
         const QStringList triggers = rowCounterTriggers(table);
+        // A table's count is the sum of its rows here: each server
+        // connection (a till) counts in a slot of its own, so tills
+        // storing at the same moment do not wait for each other's commit
+        // on one counter row. A counter made before it had slots gets them.
         QStringList statements{
-            QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\"Tabulka\" VARCHAR(40) PRIMARY KEY, \"Pocet\" BIGINT NOT NULL)")
-                .arg(counter)};
+            QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\"Tabulka\" VARCHAR(40) NOT NULL, "
+                           "\"Slot\" INTEGER NOT NULL DEFAULT 0, \"Pocet\" BIGINT NOT NULL, "
+                           "PRIMARY KEY (\"Tabulka\", \"Slot\"))")
+                .arg(counter),
+            QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS \"Slot\" INTEGER NOT NULL DEFAULT 0").arg(counter),
+            QStringLiteral("DO $body$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = '%1'::regclass "
+                           "AND i.indisprimary AND i.indnatts = 2) THEN "
+                           "ALTER TABLE %1 DROP CONSTRAINT IF EXISTS %2; "
+                           "ALTER TABLE %1 ADD PRIMARY KEY (\"Tabulka\", \"Slot\"); END IF; END $body$")
+                .arg(counter, quote(QString::fromLatin1(kRowCounterTable) + QStringLiteral("_pkey")))};
         // A function per trigger, so that each names its table as a
         // constant, as the SQLite triggers do.
         const struct
@@ -313,12 +325,15 @@ public:
             const QString &trigger;
             const char *event;
             const char *step;
-        } kinds[] = {{triggers[0], "INSERT", "+"}, {triggers[1], "DELETE", "-"}};
+        } kinds[] = {{triggers[0], "INSERT", "1"}, {triggers[1], "DELETE", "-1"}};
         for (const auto &kind : kinds) {
             statements << QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $body$ "
-                                         "BEGIN UPDATE %2 SET \"Pocet\" = \"Pocet\" %3 1 WHERE \"Tabulka\" = %4; "
+                                         "BEGIN INSERT INTO %2 AS c (\"Tabulka\", \"Slot\", \"Pocet\") "
+                                         "VALUES (%4, mod(pg_backend_pid(), %5), %3) ON CONFLICT (\"Tabulka\", \"Slot\") "
+                                         "DO UPDATE SET \"Pocet\" = c.\"Pocet\" + EXCLUDED.\"Pocet\"; "
                                          "RETURN NULL; END $body$")
                               .arg(quote(kind.trigger), counter, QLatin1String(kind.step), literal)
+                              .arg(kCounterSlots)
                        << QStringLiteral("CREATE OR REPLACE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1()")
                               .arg(quote(kind.trigger), QLatin1String(kind.event), name);
         }
@@ -329,6 +344,8 @@ public:
     {
         return {table.name + QStringLiteral("_Pridano"), table.name + QStringLiteral("_Smazano")};
     }
+
+    static constexpr int kCounterSlots = 16;
 
     QString triggerExistsQuery() const override
     {

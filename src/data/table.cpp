@@ -697,7 +697,7 @@ qint64 Table::recordCount() const
     if (base.sql.isEmpty() && m_counted) {
         // Kept by triggers: no need to count a large table.
         CachedQuery q(m_connection,
-                      QStringLiteral("SELECT \"Pocet\" FROM %1 WHERE \"Tabulka\" = ?")
+                      QStringLiteral("SELECT SUM(\"Pocet\") FROM %1 WHERE \"Tabulka\" = ?")
                           .arg(dialect.quote(QString::fromLatin1(SqlDialect::kRowCounterTable))),
                       {m_def.name});
         if (q.next())

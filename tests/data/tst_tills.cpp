@@ -27,6 +27,7 @@ private slots:
     void serverAwayWhilePosting();
     void tillsStartANewCompanyAtOnce();
     void otherTillsChangesReachOpenLists();
+    void counterWithoutSlotsGetsThem();
 
 private:
     testing::CompanyFixture m_company;
@@ -71,6 +72,13 @@ void TstTills::threeTillsSellTheSameCards()
     QSqlQuery count = c.exec(QStringLiteral("SELECT COUNT(*) FROM PokladnaEET"));
     QVERIFY(count.next());
     QCOMPARE(count.value(0).toInt(), kTills * sales);
+    // The row counter the lists read agrees; on a server each till counts
+    // in a slot of its own, so the tills never wait on one counter row.
+    QSqlQuery counter = c.exec(QStringLiteral("SELECT SUM(\"Pocet\"), COUNT(*) FROM PocetRadku WHERE \"Tabulka\" = 'PokladnaEET'"));
+    QVERIFY(counter.next());
+    QCOMPARE(counter.value(0).toInt(), kTills * sales);
+    if (testing::CompanyFixture::onPostgreSQL())
+        QVERIFY2(counter.value(1).toInt() > 1, "the tills counted in one slot");
     // Each sale's total is the sum of its items.
     QSqlQuery wrong = c.exec(QStringLiteral(
         "SELECT COUNT(*) FROM PokladnaEET p WHERE abs(p.Celkem - (SELECT COALESCE(SUM(i.Cena), 0) FROM PolPokladnaEET i "
@@ -234,6 +242,49 @@ void TstTills::otherTillsChangesReachOpenLists()
     mine.TableEET->cancel();
     QTRY_VERIFY_WITH_TIMEOUT(told.count() > 0, 10000);
     QCOMPARE(list.rowCount(), 2);
+}
+
+// A company whose row counter was made before it had a slot per till: the
+// first opening gives it slots, and the counts stay right.
+void TstTills::counterWithoutSlotsGetsThem()
+{
+    if (!testing::CompanyFixture::onPostgreSQL())
+        QSKIP("the row counter has slots on a server only");
+    m_company.prepare();
+    const QString folder = m_company.folder;
+    {
+        data::Connection old(QStringLiteral("old"));
+        old.connectTo(folder);
+        old.exec(QStringLiteral("CREATE TABLE pocetradku (\"Tabulka\" VARCHAR(40) PRIMARY KEY, \"Pocet\" BIGINT NOT NULL)"));
+    }
+    const QString root = QFileInfo(folder).path();
+    // The stores outlive the tills, which write to them when they close.
+    std::vector<std::unique_ptr<settings::UserStore>> stores;
+    std::vector<std::unique_ptr<data::TDataEET>> tills;
+    for (int t = 1; t <= 2; ++t) {
+        stores.push_back(std::make_unique<settings::UserStore>(root + QStringLiteral("/slots%1.reg").arg(t)));
+        auto till = std::make_unique<data::TDataEET>();
+        till->Store = stores.back().get();
+        till->LoadCompanySettings(folder);
+        till->Settings.DataBase = m_company.name;
+        till->Settings.Pokladna = QString::number(t);
+        till->OpenCompany(folder);
+        tills.push_back(std::move(till));
+    }
+    for (int n = 0; n < 3; ++n) {
+        for (auto &till : tills) {
+            till->TableEET->append();
+            till->TableEET->post();
+        }
+    }
+    QCOMPARE(tills[0]->TableEET->recordCount(), 6);
+    tills[1]->TableEET->first();
+    tills[1]->TableEET->remove();
+    QCOMPARE(tills[0]->TableEET->recordCount(), 5);
+    QSqlQuery key = tills[0]->ConnectionEET.exec(
+        QStringLiteral("SELECT COUNT(*) FROM pg_index WHERE indrelid = 'pocetradku'::regclass AND indisprimary AND indnatts = 2"));
+    QVERIFY(key.next());
+    QCOMPARE(key.value(0).toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(TstTills)
