@@ -17,9 +17,7 @@ QString CommandLine::FindSwitch(const QStringList &arguments, const QString &nam
     return QString();
 }
 
-namespace {
-
-bool hasSwitch(const QStringList &arguments, const QString &name)
+bool CommandLine::HasSwitch(const QStringList &arguments, const QString &name)
 {
     for (const QString &argument : arguments) {
         if ((argument.startsWith(u'-') || argument.startsWith(u'/'))
@@ -29,14 +27,12 @@ bool hasSwitch(const QStringList &arguments, const QString &name)
     return false;
 }
 
-} // namespace
-
 CommandLine::Batch CommandLine::batchRequest(const QStringList &arguments)
 {
     Batch batch;
     batch.input = FindSwitch(arguments, QStringLiteral("IN:"));
     batch.output = FindSwitch(arguments, QStringLiteral("OUT:"));
-    batch.requested = hasSwitch(arguments, QStringLiteral("IN:")) || hasSwitch(arguments, QStringLiteral("OUT:"));
+    batch.requested = HasSwitch(arguments, QStringLiteral("IN:")) || HasSwitch(arguments, QStringLiteral("OUT:"));
     if (!batch.requested)
         return batch;
     const QFileInfo input(batch.input);

@@ -17,6 +17,9 @@ public:
     // name. The first such argument wins, even when nothing follows the
     // name; no match gives empty text.
     static QString FindSwitch(const QStringList &arguments, const QString &name);
+    // An argument counts as for FindSwitch(), with or without a text after
+    // the name.
+    static bool HasSwitch(const QStringList &arguments, const QString &name);
 
     struct Batch
     {

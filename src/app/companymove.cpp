@@ -25,22 +25,12 @@ void say(std::FILE *to, const QString &text)
     std::fflush(to);
 }
 
-bool given(const QStringList &arguments, const QString &name)
-{
-    for (const QString &argument : arguments) {
-        if ((argument.startsWith(u'-') || argument.startsWith(u'/'))
-            && QStringView(argument).mid(1).startsWith(name, Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 CompanyMove::Request CompanyMove::parse(const QStringList &arguments)
 {
     Request request;
-    request.requested = given(arguments, QStringLiteral("PREVOD:"));
+    request.requested = CommandLine::HasSwitch(arguments, QStringLiteral("PREVOD:"));
     if (!request.requested)
         return request;
     request.company = CommandLine::FindSwitch(arguments, QStringLiteral("PREVOD:")).trimmed();
@@ -122,7 +112,7 @@ QStringList argumentList(int argc, char *argv[])
 
 bool CompanyMove::requested(int argc, char *argv[])
 {
-    return given(argumentList(argc, argv), QStringLiteral("PREVOD:"));
+    return CommandLine::HasSwitch(argumentList(argc, argv), QStringLiteral("PREVOD:"));
 }
 
 int CompanyMove::main(int argc, char *argv[])

@@ -121,14 +121,17 @@ void MessageBoxes::notAvailable(QWidget *parent)
     show(Kind::Information, parent, kNotAvailable.toString());
 }
 
-bool MessageBoxes::input(QWidget *parent, const QString &title, const QString &prompt, QString *value)
+namespace {
+
+bool askLine(QWidget *owner, const QString &title, const QString &prompt, QString *value, bool hidden)
 {
-    if (responder())
-        return responder()(Kind::Input, title, prompt, value);
-    QInputDialog dialog(ownerFor(parent));
+    QInputDialog dialog(owner);
     dialog.setWindowTitle(title);
     dialog.setLabelText(prompt);
-    dialog.setTextValue(*value);
+    if (hidden)
+        dialog.setTextEchoMode(QLineEdit::Password);
+    else
+        dialog.setTextValue(*value);
     dialog.setOkButtonText(QStringLiteral("OK"));
     dialog.setCancelButtonText(QStringLiteral("Zrušit"));
     dialog.setMinimumWidth(360); // room for the whole title
@@ -138,21 +141,20 @@ bool MessageBoxes::input(QWidget *parent, const QString &title, const QString &p
     return true;
 }
 
+} // namespace
+
+bool MessageBoxes::input(QWidget *parent, const QString &title, const QString &prompt, QString *value)
+{
+    if (responder())
+        return responder()(Kind::Input, title, prompt, value);
+    return askLine(ownerFor(parent), title, prompt, value, false);
+}
+
 bool MessageBoxes::password(QWidget *parent, const QString &title, const QString &prompt, QString *value)
 {
     if (responder())
         return responder()(Kind::Password, title, prompt, value);
-    QInputDialog dialog(ownerFor(parent));
-    dialog.setWindowTitle(title);
-    dialog.setLabelText(prompt);
-    dialog.setTextEchoMode(QLineEdit::Password);
-    dialog.setOkButtonText(QStringLiteral("OK"));
-    dialog.setCancelButtonText(QStringLiteral("Zrušit"));
-    dialog.setMinimumWidth(360);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    *value = dialog.textValue();
-    return true;
+    return askLine(ownerFor(parent), title, prompt, value, true);
 }
 
 } // namespace kasolka::widgets
