@@ -180,8 +180,14 @@ void TDataEET::OpenCompany(const QString &companyFolder)
             asked = true;
         }
     }
-    if (asked)
-        RememberDatabasePassword(companyFolder, where.password);
+    if (asked) {
+        try {
+            RememberDatabasePassword(companyFolder, where.password);
+        } catch (const core::Error &) {
+            // A store that cannot be written costs the next opening a
+            // question, not this one its company.
+        }
+    }
     m_changedElsewhere.clear();
     ConnectionEET.setOnOtherChange([this](const QString &table) {
         m_changedElsewhere.insert(table);
