@@ -36,6 +36,7 @@
 
 #include "core/error.h"
 #include "data/connection.h"
+#include "data/czechorder.h"
 #include "data/salesfilter.h"
 #include "data/sqlitehandle.h"
 #include "data/stockcardwriter.h"
@@ -137,6 +138,7 @@ sqlite3 *openFile(const QString &file)
     sqlite3 *db = nullptr;
     if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK)
         qFatal("open %s: %s", qPrintable(file), sqlite3_errmsg(db));
+    data::addCzechCollation(db);
     return db;
 }
 

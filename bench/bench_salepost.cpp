@@ -34,6 +34,7 @@
 #include "benchcommon.h"
 #include "core/error.h"
 #include "data/connection.h"
+#include "data/czechorder.h"
 #include "data/sqlitehandle.h"
 #include "data/stocklookup.h"
 #include "data/tdataeet.h"
@@ -229,6 +230,7 @@ void seed(const QString &base, const QString &folder)
     if (sqlite3_open(QDir(folder).filePath(QString::fromLatin1(data::Connection::kFileName)).toUtf8().constData(), &db)
         != SQLITE_OK)
         sqliteFailed(db, "open");
+    data::addCzechCollation(db);
     run(db, "PRAGMA synchronous=OFF");
     run(db, "BEGIN");
     QRandomGenerator random(20170301u);
@@ -436,6 +438,7 @@ public:
     {
         if (sqlite3_open(file.toUtf8().constData(), &m_db) != SQLITE_OK)
             sqliteFailed(m_db, "open");
+        data::addCzechCollation(m_db);
         sqlite3_busy_timeout(m_db, 5000);
         run(m_db, "PRAGMA journal_mode=WAL");
         run(m_db, "PRAGMA synchronous=FULL");

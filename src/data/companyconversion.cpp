@@ -95,6 +95,7 @@ void CompanyConversion::toPostgreSQL(const QString &companyFolder, const Databas
     Transaction transaction(server);
     for (const TableDef *table : std::as_const(tables)) {
         server.exec(to.createTable(*table));
+        CompanySchema::ensureCollation(server, *table);
         for (const TagDef &tag : table->tags + table->lookupIndexes)
             server.exec(to.createIndex(*table, tag));
 

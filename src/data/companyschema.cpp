@@ -6,6 +6,8 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace kasolka::data {
 
 namespace {
@@ -37,6 +39,14 @@ void CompanySchema::lockSchema(Connection &connection)
         connection.exec(statement);
 }
 
+void CompanySchema::ensureCollation(Connection &connection, const TableDef &table)
+{
+    if (std::none_of(table.columns.begin(), table.columns.end(), [](const ColumnDef &c) { return c.czechOrder; }))
+        return;
+    for (const QString &statement : connection.dialect().collationStatements())
+        connection.exec(statement);
+}
+
 bool CompanySchema::ensureTable(Connection &connection, const TableDef &table)
 {
     const SqlDialect &dialect = connection.dialect();
@@ -45,6 +55,7 @@ bool CompanySchema::ensureTable(Connection &connection, const TableDef &table)
     // at the same moment must find the table the first one made.
     Transaction transaction(connection);
     lockSchema(connection);
+    ensureCollation(connection, table);
     if (dialect.tableExists(connection.database(), table.name)) {
         // A lost index would make every move through the table slow; a
         // folder from an older version lacks the look-up indexes.

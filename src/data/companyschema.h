@@ -22,6 +22,11 @@ public:
     // and then finds the tables this one made.
     static void lockSchema(Connection &connection);
 
+    // What the engine must know before the indexes of a table with a
+    // column in Czech order are made (SqlDialect::collationStatements);
+    // run inside the transaction that makes them, under lockSchema.
+    static void ensureCollation(Connection &connection, const TableDef &table);
+
     // Creates the table with its columns, all its tags and its look-up
     // indexes when it does not exist, in one transaction; an existing table
     // gets the indexes it lacks. Returns true when it created the table.

@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "core/paths.h"
+#include "data/czechorder.h"
 #include "data/databaseerror.h"
 #include "data/databaselocation.h"
 #include "data/sqlitehandle.h"
@@ -159,6 +160,11 @@ void Connection::connectTo(const QString &companyFolder, const DatabaseLocation 
         fail(error, usesSqlite());
     }
     m_sqlite = sqliteHandle(*this);
+    // Before anything reads or writes a table kept in Czech order.
+    if (m_sqlite && addCzechCollation(m_sqlite) != SQLITE_OK) {
+        disconnect();
+        throw core::Error(QStringLiteral("Databázi nelze otevřít: chybí české řazení textů."));
+    }
     for (const QString &statement : m_dialect->connectStatements())
         exec(statement);
     m_path = folder.endsWith(u'/') ? folder : folder + u'/';

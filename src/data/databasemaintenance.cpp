@@ -1,7 +1,9 @@
 #include "data/databasemaintenance.h"
 
 #include "core/error.h"
+#include "data/companyschema.h"
 #include "data/connection.h"
+#include "data/czechorder.h"
 #include "data/databaseerror.h"
 #include "data/schema.h"
 #include "data/tdataeet.h"
@@ -32,7 +34,10 @@ public:
         const QByteArray path = QFile::encodeName(QDir::toNativeSeparators(file));
         m_rc = sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
         if (m_rc == SQLITE_OK)
+        {
             sqlite3_busy_timeout(m_db, 5000);
+            addCzechCollation(m_db);
+        }
     }
     ~FileConnection() { sqlite3_close_v2(m_db); }
     FileConnection(const FileConnection &) = delete;
@@ -136,7 +141,9 @@ bool DatabaseMaintenance::reindex(Connection &connection, const Progress &progre
     const auto step = [&] { return !progress || progress(++done, total); };
 
     Transaction transaction(connection);
+    CompanySchema::lockSchema(connection);
     for (const TableDef *table : tables) {
+        CompanySchema::ensureCollation(connection, *table);
         for (const TagDef &tag : table->tags + table->lookupIndexes) {
             connection.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(dialect.quote(dialect.indexName(*table, tag))));
             connection.exec(dialect.createIndex(*table, tag));
@@ -147,7 +154,7 @@ bool DatabaseMaintenance::reindex(Connection &connection, const Progress &progre
         const QStringList statements = dialect.rowCounterStatements(*table);
         if (!statements.isEmpty()) {
             for (const QString &trigger : dialect.rowCounterTriggers(*table))
-                connection.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(dialect.quote(trigger)));
+                connection.exec(dialect.dropTrigger(*table, trigger));
             for (const QString &statement : statements)
                 connection.exec(statement);
             const QString counter = dialect.quote(QString::fromLatin1(SqlDialect::kRowCounterTable));

@@ -23,6 +23,13 @@ ColumnDef chars(const QString &name, int size, const QString &label = {})
 {
     return {name, ColumnType::Char, size, label, {}};
 }
+// A text the lists order in Czech.
+ColumnDef words(const QString &name, int size, const QString &label = {})
+{
+    ColumnDef c = chars(name, size, label);
+    c.czechOrder = true;
+    return c;
+}
 ColumnDef money(const QString &name, const QString &label = {})
 {
     return {name, ColumnType::CurDouble, 0, label, kMoney};
@@ -93,7 +100,7 @@ const TableDef &pokladnaEET()
             chars(QStringLiteral("Cislo"), 10, QStringLiteral("Číslo dokladu")),
             stamp(QStringLiteral("Datum"), QStringLiteral("Datum a čas tržby")),
             stamp(QStringLiteral("DatumOdeslani"), QStringLiteral("Datum a čas odeslání")),
-            chars(QStringLiteral("Text"), 100),
+            words(QStringLiteral("Text"), 100),
             money(QStringLiteral("Celkem"), QStringLiteral("Tržba celkem")),
             money(QStringLiteral("Zaklad1"), QStringLiteral("Tržba základní")),
             money(QStringLiteral("DPH1"), QStringLiteral("DPH základní")),
@@ -167,7 +174,7 @@ const TableDef &cenikEET()
         {
             autoInc(QStringLiteral("IdCenikEET")),
             chars(QStringLiteral("Cislo"), 20, QStringLiteral("Číslo")),
-            chars(QStringLiteral("Text"), 30),
+            words(QStringLiteral("Text"), 30),
             money(QStringLiteral("Cena")),
             chars(QStringLiteral("Typ"), 50),
             chars(QStringLiteral("MJ"), 5),
@@ -188,7 +195,7 @@ const TableDef &skladEET()
         {
             autoInc(QStringLiteral("IdSkladEET")),
             chars(QStringLiteral("Cislo"), 20, QStringLiteral("Číslo")),
-            chars(QStringLiteral("Nazev"), 30, QStringLiteral("Název")),
+            words(QStringLiteral("Nazev"), 30, QStringLiteral("Název")),
             real(QStringLiteral("NaSkl"), QStringLiteral("Na skladě")),
             chars(QStringLiteral("MJ"), 5),
             real(QStringLiteral("MinMnoz"), QStringLiteral("Min. množství")),
@@ -271,7 +278,12 @@ QStringList pokladnaColumnsAddedInVersion3()
 
 QStringList retiredIndexes()
 {
-    return {QStringLiteral("PolPokladnaEET_Cislo"), QStringLiteral("PolPokladnaEET_Text")};
+    // The items' orders by number and text, which nothing reads; the
+    // orders by name and text as kept in the bytes' order, before the
+    // Czech one (their indexes now end in "_cs").
+    return {QStringLiteral("PolPokladnaEET_Cislo"), QStringLiteral("PolPokladnaEET_Text"),
+            QStringLiteral("PokladnaEET_Text"),     QStringLiteral("CenikEET_Text"),
+            QStringLiteral("SkladEET_Nazev")};
 }
 
 } // namespace schema

@@ -26,6 +26,9 @@ struct ColumnDef
     int size = 0;          // Char only
     QString label;         // column title in grids and reports; empty: the name
     QString displayFormat; // "###,##0.00", "dd.mm.yyyy hh:mm:ss", "yes;no" texts, or empty
+    // A name or description the lists order alphabetically in Czech
+    // (data/czechorder.h); other texts (numbers, codes) by their bytes.
+    bool czechOrder = false;
 
     QString title() const { return label.isEmpty() ? name : label; }
 };
@@ -81,9 +84,11 @@ QStringList polPokladnaColumnsAddedInVersion2();
 // tills share one company, each numbering its own sales.
 QStringList pokladnaColumnsAddedInVersion3();
 
-// Indexes that earlier versions created and nothing reads: the items by
-// number and by text. Opening a company drops them; the schema version
-// stays, as the columns are the same.
+// Indexes that earlier versions created and this one does not: the items
+// by number and by text, which nothing reads, and the orders by a name or
+// text in the bytes' order, made anew in Czech order under other names.
+// Opening a company drops them; the schema version stays, as the columns
+// are the same.
 QStringList retiredIndexes();
 
 } // namespace schema

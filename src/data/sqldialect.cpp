@@ -1,6 +1,7 @@
 #include "sqldialect.h"
 
 #include "core/error.h"
+#include "data/czechorder.h"
 
 #include <QDateTime>
 #include <QSqlError>
@@ -172,6 +173,11 @@ public:
         return {table.name + QStringLiteral("_Pridano"), table.name + QStringLiteral("_Smazano")};
     }
 
+    QString dropTrigger(const TableDef &, const QString &trigger) const override
+    {
+        return QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(quote(trigger));
+    }
+
     QString triggerExistsQuery() const override
     {
         return QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?");
@@ -187,10 +193,10 @@ public:
         return QStringLiteral("CAST(%1 AS INTEGER)").arg(column);
     }
 
-    QString orderTerm(const QString &column, bool descending) const override
+    QString orderSuffix(bool descending) const override
     {
         // SQLite already sorts NULL below every value.
-        return quote(column) + (descending ? QStringLiteral(" DESC") : QString());
+        return descending ? QStringLiteral(" DESC") : QString();
     }
 
     QVariant toSql(ColumnType type, const QVariant &value) const override
@@ -345,6 +351,12 @@ public:
         return {table.name + QStringLiteral("_Pridano"), table.name + QStringLiteral("_Smazano")};
     }
 
+    // A trigger's name belongs to its table here.
+    QString dropTrigger(const TableDef &table, const QString &trigger) const override
+    {
+        return QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(quote(trigger), quote(table.name));
+    }
+
     static constexpr int kCounterSlots = 16;
 
     QString triggerExistsQuery() const override
@@ -392,9 +404,17 @@ public:
         return QStringLiteral("CAST(%1 AS BIGINT)").arg(column);
     }
 
-    QString orderTerm(const QString &column, bool descending) const override
+    QString orderSuffix(bool descending) const override
     {
-        return quote(column) + (descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST"));
+        return descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST");
+    }
+
+    // ICU's Czech rules under the name SQLite's connections give theirs.
+    // Deterministic: texts that collate equal are ordered by their bytes.
+    QStringList collationStatements() const override
+    {
+        return {QStringLiteral("CREATE COLLATION IF NOT EXISTS %1 (provider = icu, locale = 'cs-CZ')")
+                    .arg(QLatin1String(kCzechCollation))};
     }
 
     // PostgreSQL's indexes sort NULL last unless told otherwise, and do not
@@ -405,7 +425,7 @@ public:
         QStringList columns;
         bool hasKey = false;
         for (const QString &c : tag.columns) {
-            columns << quote(c) + QStringLiteral(" NULLS FIRST");
+            columns << sortKey(table, c) + QStringLiteral(" NULLS FIRST");
             hasKey = hasKey || c.compare(table.keyColumn().name, Qt::CaseInsensitive) == 0;
         }
         if (!hasKey)
@@ -454,18 +474,36 @@ QString SqlDialect::createTable(const TableDef &table) const
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(quote(table.name), columns.join(QStringLiteral(", ")));
 }
 
-QString SqlDialect::indexName(const TableDef &table, const TagDef &tag) const
+QString SqlDialect::sortKey(const ColumnDef &column) const
 {
-    return table.name + u'_' + tag.name;
+    const QString name = quote(column.name);
+    return column.czechOrder ? name + QStringLiteral(" COLLATE ") + QLatin1String(kCzechCollation) : name;
 }
 
-QStringList SqlDialect::indexColumns(const TableDef &, const TagDef &tag) const
+QString SqlDialect::sortKey(const TableDef &table, const QString &column) const
+{
+    const int i = table.columnIndex(column);
+    return i >= 0 ? sortKey(table.columns[i]) : quote(column);
+}
+
+QString SqlDialect::indexName(const TableDef &table, const TagDef &tag) const
+{
+    const QString name = table.name + u'_' + tag.name;
+    for (const QString &c : tag.columns) {
+        const int i = table.columnIndex(c);
+        if (i >= 0 && table.columns[i].czechOrder)
+            return name + QStringLiteral("_cs");
+    }
+    return name;
+}
+
+QStringList SqlDialect::indexColumns(const TableDef &table, const TagDef &tag) const
 {
     // SQLite's index entries end with the row's key (the rowid) and sort
     // NULL first already.
     QStringList columns;
     for (const QString &c : tag.columns)
-        columns << quote(c);
+        columns << sortKey(table, c);
     return columns;
 }
 

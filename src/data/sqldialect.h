@@ -50,6 +50,9 @@ public:
     // that the first rows of either direction come from the index rather
     // than from sorting the whole table.
     virtual QStringList indexColumns(const TableDef &table, const TagDef &tag) const;
+    // A tag ordered in Czech has a name of its own, so that an index kept
+    // in the bytes' order by an older version is told apart, dropped and
+    // made anew (schema::retiredIndexes).
     QString indexName(const TableDef &table, const TagDef &tag) const;
     QString addColumn(const TableDef &table, const ColumnDef &column) const;
 
@@ -62,6 +65,8 @@ public:
     virtual QStringList rowCounterStatements(const TableDef &table) const = 0;
     // The names of the triggers those statements create.
     virtual QStringList rowCounterTriggers(const TableDef &table) const = 0;
+    // Drops one of a table's triggers when it is there.
+    virtual QString dropTrigger(const TableDef &table, const QString &trigger) const = 0;
     static constexpr const char *kRowCounterTable = "PocetRadku";
 
     // Statements that make every change of a table, by any program, tell
@@ -75,8 +80,21 @@ public:
     static constexpr const char *kChangeChannel = "kasolka_zmena";
 
     // One term of an ORDER BY that puts NULL first when ascending and last
-    // when descending, whatever the engine's own habit.
-    virtual QString orderTerm(const QString &column, bool descending) const = 0;
+    // when descending, whatever the engine's own habit; the second in the
+    // column's own order (sortKey).
+    QString orderTerm(const QString &column, bool descending) const { return quote(column) + orderSuffix(descending); }
+    QString orderTerm(const ColumnDef &column, bool descending) const { return sortKey(column) + orderSuffix(descending); }
+    virtual QString orderSuffix(bool descending) const = 0;
+
+    // A column as orders, comparisons and indexes name it: with the Czech
+    // collation (data/czechorder.h) for a czechOrder column, so that they
+    // all agree with the index.
+    QString sortKey(const ColumnDef &column) const;
+    QString sortKey(const TableDef &table, const QString &column) const;
+    // Run under the schema lock before a table's indexes are made: what
+    // the engine needs to know of the Czech collation. Empty where every
+    // connection makes it known by itself (SQLite).
+    virtual QStringList collationStatements() const { return {}; }
 
     // A condition that holds for a text column of decimal digits only
     // ("0042" too), none other: no sign, blank or letter.

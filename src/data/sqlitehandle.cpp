@@ -16,7 +16,11 @@ sqlite3 *sqliteHandle(Connection &connection)
 {
     if (!connection.isConnected())
         return nullptr;
-    QSqlDatabase &db = connection.database();
+    return sqliteHandle(connection.database());
+}
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
     if (db.driverName() != QLatin1String("QSQLITE") || !db.driver())
         return nullptr;
     const QVariant handle = db.driver()->handle();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 
@@ -16,6 +17,8 @@ class Connection;
 // is linked against the same system libsqlite3 as this library, so the
 // handle is valid for the calls made here.
 sqlite3 *sqliteHandle(Connection &connection);
+// The same for a database opened without a Connection.
+sqlite3 *sqliteHandle(const QSqlDatabase &db);
 
 // Binds `value` to the statement's place (from 1) the way Qt's SQLite
 // driver does, so a row stores the same whichever path wrote it: NULL for

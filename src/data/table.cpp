@@ -241,7 +241,7 @@ QString Table::orderBy(bool descending) const
 {
     QStringList terms;
     for (int i : m_sortColumns)
-        terms << m_connection.dialect().orderTerm(m_def.columns[i].name, descending);
+        terms << m_connection.dialect().orderTerm(m_def.columns[i], descending);
     return terms.join(QStringLiteral(", "));
 }
 
@@ -343,10 +343,10 @@ QList<Table::Where> Table::rangesBeyond(const QVector<QVariant> &pos, bool forwa
             const ColumnDef &c = m_def.columns[m_sortColumns[i]];
             if (i > 0)
                 prefix.sql += QStringLiteral(" AND ");
-            appendEquals(prefix.sql, prefix.values, dialect.quote(c.name), dialect.toSql(c.type, pos[i]));
+            appendEquals(prefix.sql, prefix.values, dialect.sortKey(c), dialect.toSql(c.type, pos[i]));
         }
         const ColumnDef &c = m_def.columns[m_sortColumns[k]];
-        const QString column = dialect.quote(c.name);
+        const QString column = dialect.sortKey(c);
         const QString joiner = prefix.sql.isEmpty() ? QString() : QStringLiteral(" AND ");
         if (isNullValue(pos[k])) {
             if (forward)
@@ -605,18 +605,20 @@ bool Table::locateStartingWith(const QString &column, const QString &prefix)
 {
     requireOpen();
     checkBrowseMode();
-    const QList<TextRange> ranges = caseInsensitivePrefixRanges(prefix);
-    if (ranges.isEmpty())
-        return false;
     const SqlDialect &dialect = m_connection.dialect();
     const int i = storedIndex(column);
-    const QString name = dialect.quote(m_def.columns[i].name);
+    const ColumnDef &def = m_def.columns[i];
+    const QList<TextRange> ranges = def.czechOrder ? czechPrefixRanges(prefix) : caseInsensitivePrefixRanges(prefix);
+    if (ranges.isEmpty())
+        return false;
+    const QString name = dialect.quote(def.name);
+    const QString key = dialect.sortKey(def);
     auto rangeOf = [&](const TextRange &r, QVariantList &values) {
         values << r.from;
         if (r.to.isNull())
-            return QStringLiteral("%1 >= ?").arg(name);
+            return QStringLiteral("%1 >= ?").arg(key);
         values << r.to;
-        return QStringLiteral("(%1 >= ? AND %1 < ?)").arg(name);
+        return QStringLiteral("(%1 >= ? AND %1 < ?)").arg(key);
     };
     // The first row of the candidates that really begins with the prefix.
     auto firstMatch = [&](const Where &candidates) -> QVariant {

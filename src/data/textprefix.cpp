@@ -72,6 +72,18 @@ QList<TextRange> caseInsensitivePrefixRanges(const QString &prefix, int maxRange
     return ranges;
 }
 
+QList<TextRange> czechPrefixRanges(const QString &prefix)
+{
+    if (prefix.isEmpty())
+        return {};
+    const QString lower = prefix.toLower();
+    const QString last = QStringLiteral("\uFFFF");
+    QList<TextRange> ranges{{lower, lower + last}};
+    if (lower.endsWith(u'c'))
+        ranges << TextRange{lower + u'h', lower + u'h' + last};
+    return ranges;
+}
+
 bool startsWithNoCase(const QString &text, const QString &prefix)
 {
     return text.startsWith(prefix, Qt::CaseInsensitive);

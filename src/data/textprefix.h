@@ -23,6 +23,15 @@ struct TextRange
 // Empty for an empty prefix.
 QList<TextRange> caseInsensitivePrefixRanges(const QString &prefix, int maxRanges = 8);
 
+// The same for a column kept in Czech order (data/czechorder.h), where
+// letter case and accents count only between texts of equal letters: the
+// texts whose letters begin with the prefix's letters lie from the prefix
+// in lower case up to it followed by U+FFFF, which Unicode's collation
+// places after every letter. A prefix ending in "c" also begins the texts
+// whose next letter is the Czech "ch", which sorts after "h": a second
+// range for them. Empty for an empty prefix.
+QList<TextRange> czechPrefixRanges(const QString &prefix);
+
 // `text` begins with `prefix`, letters compared by their case folding.
 bool startsWithNoCase(const QString &text, const QString &prefix);
 

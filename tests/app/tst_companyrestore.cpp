@@ -5,7 +5,9 @@
 #include "app/companyrestore.h"
 #include "core/error.h"
 #include "data/connection.h"
+#include "data/czechorder.h"
 #include "data/databasemaintenance.h"
+#include "data/sqlitehandle.h"
 #include "data/tdataeet.h"
 #include "settings/tlumoinifile.h"
 
@@ -61,6 +63,7 @@ public:
         db.setDatabaseName(file);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
         db.open();
+        data::addCzechCollation(data::sqliteHandle(db));
     }
     ~OtherTill()
     {

@@ -2,6 +2,7 @@
 #include "data/companyschema.h"
 #include "data/connection.h"
 #include "data/schema.h"
+#include "data/sqldialect.h"
 #include "data/tdataeet.h"
 #include "settings/tlumoinifile.h"
 
@@ -54,9 +55,10 @@ QStringList storedTags(data::Connection &c, const QString &table)
 // The tags, then the look-up indexes, as they are created.
 QStringList definedTags(const data::TableDef &def)
 {
+    const auto dialect = data::SqlDialect::forDriver(QStringLiteral("QSQLITE"));
     QStringList tags;
     for (const auto &t : def.tags + def.lookupIndexes)
-        tags << def.name + u'_' + t.name + QStringLiteral(": ") + t.columns.join(QStringLiteral(", "));
+        tags << dialect->indexName(def, t) + QStringLiteral(": ") + t.columns.join(QStringLiteral(", "));
     return tags;
 }
 
@@ -204,8 +206,10 @@ void TstCompany::folderWithoutIniIsTakenAsCurrent()
 }
 
 // A company written by the program before it stopped making the items'
-// indexes by number and text: opening drops them, keeps the version and
-// the numbering goes on from the last sale, without a gap or a repeat.
+// indexes by number and text, and while it kept names and texts in the
+// bytes' order: opening drops those, makes the Czech ones, keeps the
+// version, and the numbering goes on from the last sale, without a gap or
+// a repeat.
 void TstCompany::retiredIndexesAreDroppedAndNumberingGoesOn()
 {
     auto addSale = [this] {
@@ -225,13 +229,22 @@ void TstCompany::retiredIndexesAreDroppedAndNumberingGoesOn()
             older.exec(QStringLiteral("CREATE INDEX \"PolPokladnaEET_%1\" ON \"PolPokladnaEET\" (\"%1\")")
                            .arg(QLatin1String(column)));
         QCOMPARE(storedTags(older, pol.name).size(), definedTags(pol).size() + 2);
+        for (const auto &[table, column] : {std::pair{"PokladnaEET", "Text"}, {"CenikEET", "Text"}, {"SkladEET", "Nazev"}}) {
+            older.exec(QStringLiteral("DROP INDEX \"%1_%2_cs\"").arg(QLatin1String(table), QLatin1String(column)));
+            older.exec(QStringLiteral("CREATE INDEX \"%1_%2\" ON \"%1\" (\"%2\")").arg(QLatin1String(table), QLatin1String(column)));
+        }
     }
 
     for (int opening = 0; opening < 2; ++opening) {
         m_data = std::make_unique<TDataEET>();
         m_data->OpenCompany(m_folder);
+        // Indexes made anew come last in the catalogue.
+        const auto sorted = [](QStringList list) {
+            list.sort();
+            return list;
+        };
         for (const auto *def : data::schema::all())
-            QCOMPARE(storedTags(m_data->ConnectionEET, def->name), definedTags(*def));
+            QCOMPARE(sorted(storedTags(m_data->ConnectionEET, def->name)), sorted(definedTags(*def)));
         QCOMPARE(iniVersion(m_folder), data::schema::kCurrentVersion);
         QCOMPARE(addSale(), QString::number(3 + opening));
         m_data->CloseCompany();

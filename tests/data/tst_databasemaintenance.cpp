@@ -2,9 +2,11 @@
 
 #include "core/error.h"
 #include "data/connection.h"
+#include "data/czechorder.h"
 #include "data/databasemaintenance.h"
 #include "data/schema.h"
 #include "data/sqldialect.h"
+#include "data/sqlitehandle.h"
 #include "data/tdataeet.h"
 
 #include <QFile>
@@ -30,6 +32,7 @@ public:
         db.setDatabaseName(file);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
         db.open();
+        data::addCzechCollation(data::sqliteHandle(db));
     }
     ~Side()
     {
@@ -112,7 +115,7 @@ void damageIndexes(const QString &file)
     rewriteDefinition(file, QStringLiteral("PokladnaEET_Datum"),
                       [](QString sql) { return sql.replace(QStringLiteral("\"Datum\""), QStringLiteral("\"Text\"")); });
     Side side(file);
-    side.exec(QStringLiteral("DROP INDEX \"CenikEET_Text\""));
+    side.exec(QStringLiteral("DROP INDEX \"CenikEET_Text_cs\""));
     side.exec(QStringLiteral("UPDATE \"PocetRadku\" SET \"Pocet\" = 999 WHERE \"Tabulka\" = 'PokladnaEET'"));
     side.exec(QStringLiteral("DROP TRIGGER \"SkladEET_Pridano\""));
 }
@@ -245,7 +248,7 @@ void TstDatabaseMaintenance::reindexMakesTheCompanyWhole()
     Side side(file());
     for (const data::TableDef *table : data::schema::all()) {
         for (const data::TagDef &tag : table->tags + table->lookupIndexes) {
-            const QString name = table->name + u'_' + tag.name;
+            const QString name = dm.ConnectionEET.dialect().indexName(*table, tag);
             QCOMPARE(side.exec(QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"), {name}), tag.columns);
         }
     }

@@ -1,4 +1,5 @@
 #include "core/error.h"
+#include "data/companyschema.h"
 #include "data/connection.h"
 #include "data/schema.h"
 #include "data/table.h"
@@ -726,6 +727,7 @@ void TstTable::everyOrderIsReadAlongAnIndex()
     QList<const data::TableDef *> tables = data::schema::all();
     for (const data::TableDef *def : std::as_const(tables)) {
         m_conn->exec(dialect.createTable(*def));
+        data::CompanySchema::ensureCollation(*m_conn, *def);
         for (const data::TagDef &tag : def->tags + def->lookupIndexes)
             m_conn->exec(dialect.createIndex(*def, tag));
     }
@@ -738,7 +740,7 @@ void TstTable::everyOrderIsReadAlongAnIndex()
             for (bool descending : {false, true}) {
                 QStringList terms;
                 for (const QString &c : tag.columns)
-                    terms << dialect.orderTerm(c, descending);
+                    terms << dialect.orderTerm(def->columns[def->columnIndex(c)], descending);
                 if (!tag.columns.contains(def->keyColumn().name, Qt::CaseInsensitive))
                     terms << dialect.orderTerm(def->keyColumn().name, descending);
                 const QString select = QStringLiteral("SELECT * FROM %1 ORDER BY %2 LIMIT 1")

@@ -20,6 +20,9 @@ private slots:
     void locate_data();
     void locate();
     void locateInAnotherOrder();
+    void czechRanges_data();
+    void czechRanges();
+    void textsInCzechOrder();
 
 private:
     testing::CompanyFixture m_company;
@@ -30,7 +33,8 @@ void TstTextPrefix::init()
     m_company.open();
 
     // Rows whose order by text and by number differ; texts that a pattern
-    // or a statement would misread.
+    // or a statement would misread; texts that the Czech order puts
+    // elsewhere than their bytes ("č" after "c", "ch" after "h").
     const QList<QPair<QString, QString>> rows = {
         {QStringLiteral("1"), QStringLiteral("Mýdlo")},      {QStringLiteral("2"), QStringLiteral("mýval")},
         {QStringLiteral("3"), QStringLiteral("MÝTO")},       {QStringLiteral("4"), QStringLiteral("O'Brien")},
@@ -38,6 +42,8 @@ void TstTextPrefix::init()
         {QStringLiteral("7"), QStringLiteral("aAb")},        {QStringLiteral("8"), QStringLiteral("a_b")},
         {QStringLiteral("9"), QStringLiteral("Čaj")},        {QStringLiteral("10"), QStringLiteral("čokoláda")},
         {QStringLiteral("11"), QStringLiteral("Zelí")},      {QStringLiteral("0"), QStringLiteral("mýdlo")},
+        {QStringLiteral("12"), QStringLiteral("Chléb")},     {QStringLiteral("13"), QStringLiteral("Hrách")},
+        {QStringLiteral("14"), QStringLiteral("cukr")},
     };
     Table *t = m_company.data->TableCenikEET;
     for (const auto &[cislo, text] : rows) {
@@ -96,8 +102,15 @@ void TstTextPrefix::locate_data()
     QTest::addColumn<bool>("found");
     QTest::addColumn<QString>("current"); // Cislo of the current row afterwards
 
-    QTest::newRow("first of several spellings in text order") << "Text" << "mý" << true << "3";
-    QTest::newRow("other letter case, whole word") << "Text" << "mýdlo" << true << "1";
+    // In Czech order lower case comes first among equal letters.
+    QTest::newRow("first of several spellings in text order") << "Text" << "mý" << true << "0";
+    QTest::newRow("other letter case, whole word") << "Text" << "MÝDLO" << true << "0";
+    QTest::newRow("other letter case, further on") << "Text" << "MÝT" << true << "3";
+    QTest::newRow("c: a colon sorts before letters") << "Text" << "c" << true << "6";
+    QTest::newRow("c, then u") << "Text" << "CU" << true << "14";
+    QTest::newRow("ch is a letter of its own") << "Text" << "ch" << true << "12";
+    QTest::newRow("h is not ch") << "Text" << "h" << true << "13";
+    QTest::newRow("č after c") << "Text" << "č" << true << "9";
     QTest::newRow("accent counts: y is not ý") << "Text" << "my" << false << "5";
     QTest::newRow("Czech capital finds lower case") << "Text" << "ČO" << true << "10";
     QTest::newRow("apostrophe") << "Text" << "o'b" << true << "4";
@@ -108,7 +121,7 @@ void TstTextPrefix::locate_data()
     QTest::newRow("empty text finds nothing") << "Text" << "" << false << "5";
     QTest::newRow("number in number order") << "Cislo" << "1" << true << "1";
     QTest::newRow("number, longer") << "Cislo" << "10" << true << "10";
-    QTest::newRow("number that no row has") << "Cislo" << "12" << false << "0";
+    QTest::newRow("number that no row has") << "Cislo" << "15" << false << "0";
 }
 
 void TstTextPrefix::locate()
@@ -132,6 +145,53 @@ void TstTextPrefix::locateInAnotherOrder()
     t->last();
     QVERIFY(t->locateStartingWith(QStringLiteral("Text"), QStringLiteral("MÝ")));
     QCOMPARE(t->asString(QStringLiteral("Text")), QStringLiteral("mýdlo"));
+    // A "c" begins "C:\cesta" (6), "cukr" (14) and "Chléb" (12), which the
+    // Czech order keeps apart; by number "12" comes first.
+    QVERIFY(t->locateStartingWith(QStringLiteral("Text"), QStringLiteral("c")));
+    QCOMPARE(t->asString(QStringLiteral("Cislo")), QStringLiteral("12"));
+}
+
+void TstTextPrefix::czechRanges_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString last = QStringLiteral("\uFFFF");
+    QTest::newRow("empty") << QString() << QStringList();
+    QTest::newRow("from the lower case to U+FFFF") << QStringLiteral("Ab") << QStringList{QStringLiteral("ab..ab") + last};
+    QTest::newRow("a c may begin ch") << QStringLiteral("C")
+                                      << QStringList{QStringLiteral("c..c") + last, QStringLiteral("ch..ch") + last};
+    QTest::newRow("ch itself") << QStringLiteral("CH") << QStringList{QStringLiteral("ch..ch") + last};
+}
+
+void TstTextPrefix::czechRanges()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QStringList, expected);
+    QStringList got;
+    for (const data::TextRange &r : data::czechPrefixRanges(prefix))
+        got << r.from + QStringLiteral("..") + r.to;
+    QCOMPARE(got, expected);
+}
+
+// The price list by text, forwards and backwards, as the lists read it
+// (one row after another from the one before).
+void TstTextPrefix::textsInCzechOrder()
+{
+    const QStringList expected = {QStringLiteral("5"),  QStringLiteral("8"),  QStringLiteral("7"),  QStringLiteral("6"),
+                                  QStringLiteral("14"), QStringLiteral("9"),  QStringLiteral("10"), QStringLiteral("13"),
+                                  QStringLiteral("12"), QStringLiteral("0"),  QStringLiteral("1"),  QStringLiteral("3"),
+                                  QStringLiteral("2"),  QStringLiteral("4"),  QStringLiteral("11")};
+    Table *t = m_company.data->TableCenikEET;
+    t->setIndexName(QStringLiteral("Text"));
+    QStringList forwards;
+    for (t->first(); !t->eof(); t->next())
+        forwards << t->asString(QStringLiteral("Cislo"));
+    QCOMPARE(forwards, expected);
+    QStringList backwards;
+    for (t->last(); !t->bof(); t->prior())
+        backwards.prepend(t->asString(QStringLiteral("Cislo")));
+    QCOMPARE(backwards, expected);
 }
 
 QTEST_GUILESS_MAIN(TstTextPrefix)
