@@ -168,6 +168,7 @@ void Connection::connectTo(const QString &companyFolder, const DatabaseLocation 
     for (const QString &statement : m_dialect->connectStatements())
         exec(statement);
     m_path = folder.endsWith(u'/') ? folder : folder + u'/';
+    m_where = where;
     listenForOtherChanges();
 }
 
@@ -266,6 +267,7 @@ void Connection::disconnect()
         QSqlDatabase::removeDatabase(m_name);
     }
     m_path.clear();
+    m_where = DatabaseLocation();
 }
 
 bool Connection::reconnect()

@@ -62,6 +62,8 @@ public:
 
     // The company folder, ending with "/"; empty while not connected.
     QString path() const { return m_path; }
+    // The database connected to, with the password it took.
+    const DatabaseLocation &location() const { return m_where; }
 
     QSqlDatabase &database() { return m_db; }
     const SqlDialect &dialect() const { return *m_dialect; }
@@ -166,6 +168,7 @@ private:
 
     QString m_name;
     QString m_path;
+    DatabaseLocation m_where;
     QSqlDatabase m_db;
     std::unique_ptr<SqlDialect> m_dialect;
     sqlite3 *m_sqlite = nullptr; // the handle of m_db when it is SQLite

@@ -220,6 +220,8 @@ bool ReindexCompany(TDataEET &data, const DatabaseMaintenance::Progress &progres
     const QString folder = data.ConnectionEET.path();
     if (folder.isEmpty())
         throw core::Error(QStringLiteral("Databáze není otevřena."));
+    // The same database again, with the password it took.
+    const DatabaseLocation where = data.ConnectionEET.location();
     data.CloseCompany();
     data.Query.close();
     data.QueryPohyb.close();
@@ -227,7 +229,7 @@ bool ReindexCompany(TDataEET &data, const DatabaseMaintenance::Progress &progres
     try {
         // A connection of its own: no statement kept from the tables reads
         // while the indexes are dropped.
-        data.ConnectionEET.connectTo(folder);
+        data.ConnectionEET.connectTo(folder, where);
         done = DatabaseMaintenance::reindex(data.ConnectionEET, progress, fault);
     } catch (const core::Error &error) {
         try {

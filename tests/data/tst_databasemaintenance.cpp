@@ -61,6 +61,11 @@ private:
     QString m_name;
 };
 
+// The file's own check, snapshot and damage are SQLite's.
+#define SKIP_ON_SERVER()                                                                                               \
+    if (testing::CompanyFixture::onPostgreSQL())                                                                       \
+    QSKIP("works on the SQLite file")
+
 QString databaseFile(const QString &folder)
 {
     return folder + u'/' + QString::fromLatin1(data::Connection::kFileName);
@@ -139,9 +144,11 @@ private slots:
     void reindexThatDoesNotFinishChangesNothing();
     void reindexOfADamagedDatabaseSaysWhatToDo();
     void documentSequencesNeverGoBack();
+    void reindexOnTheCompanysEngine();
 
 private:
     QString file() const { return databaseFile(m_company.folder); }
+
     testing::CompanyFixture m_company;
 };
 
@@ -150,6 +157,7 @@ private:
 // open, and no log lies beside the copy.
 void TstDatabaseMaintenance::snapshotIsOneMomentWhileOthersWrite()
 {
+    SKIP_ON_SERVER();
     addSales(*m_company.data, 3);
     Side other(file());
     other.exec(QStringLiteral("BEGIN IMMEDIATE"));
@@ -186,6 +194,7 @@ void TstDatabaseMaintenance::checkFile_data()
 
 void TstDatabaseMaintenance::checkFile()
 {
+    SKIP_ON_SERVER();
     QFETCH(QString, kind);
     QFETCH(QString, found);
     addSales(*m_company.data, 3, 2000);
@@ -213,6 +222,7 @@ void TstDatabaseMaintenance::checkFile()
 // made by hand): the check brings the log's committed rows into the file.
 void TstDatabaseMaintenance::checkFileBringsInTheLog()
 {
+    SKIP_ON_SERVER();
     addSales(*m_company.data, 4);
     QVERIFY(QFile::exists(file() + QStringLiteral("-wal")));
     const QString elsewhere = m_company.folder + QStringLiteral("/kopie");
@@ -227,6 +237,7 @@ void TstDatabaseMaintenance::checkFileBringsInTheLog()
 
 void TstDatabaseMaintenance::reindexMakesTheCompanyWhole()
 {
+    SKIP_ON_SERVER();
     data::TDataEET &dm = *m_company.data;
     addSales(dm, 5);
     addCards(dm, 3);
@@ -278,6 +289,7 @@ void TstDatabaseMaintenance::reindexThatDoesNotFinishChangesNothing_data()
 
 void TstDatabaseMaintenance::reindexThatDoesNotFinishChangesNothing()
 {
+    SKIP_ON_SERVER();
     QFETCH(bool, stop);
     data::TDataEET &dm = *m_company.data;
     addSales(dm, 5);
@@ -308,6 +320,7 @@ void TstDatabaseMaintenance::reindexThatDoesNotFinishChangesNothing()
 
 void TstDatabaseMaintenance::reindexOfADamagedDatabaseSaysWhatToDo()
 {
+    SKIP_ON_SERVER();
     data::TDataEET &dm = *m_company.data;
     addSales(dm, 3, 2000);
     dm.CloseCompany();
@@ -328,6 +341,7 @@ void TstDatabaseMaintenance::reindexOfADamagedDatabaseSaysWhatToDo()
 
 void TstDatabaseMaintenance::documentSequencesNeverGoBack()
 {
+    SKIP_ON_SERVER();
     data::Connection &c = m_company.data->ConnectionEET;
     Side(file()).exec(QStringLiteral("INSERT INTO \"CislaDokladu\" VALUES ('2', 50), ('3', 7)"));
     const QHash<QString, qint64> before = DatabaseMaintenance::documentSequences(c);
@@ -340,6 +354,34 @@ void TstDatabaseMaintenance::documentSequencesNeverGoBack()
     QCOMPARE(after.value(QStringLiteral("3")), 9);  // raised
     QCOMPARE(after.value(QStringLiteral("4")), 12); // a till it lacked
     QCOMPARE(after.value(QStringLiteral("1")), before.value(QStringLiteral("1")));
+}
+
+// On either engine: the indexes made anew (a Czech one dropped before),
+// the row counters counted again and kept, the company open as before.
+void TstDatabaseMaintenance::reindexOnTheCompanysEngine()
+{
+    data::TDataEET &dm = *m_company.data;
+    addSales(dm, 4);
+    addCards(dm, 3);
+    data::Connection &c = dm.ConnectionEET;
+    const data::TableDef &cards = data::schema::skladEET();
+    const QString nameIndex = c.dialect().indexName(cards, *cards.tag(QStringLiteral("Nazev")));
+    c.exec(QStringLiteral("DROP INDEX %1").arg(c.dialect().quote(nameIndex)));
+    c.exec(QStringLiteral("UPDATE %1 SET \"Pocet\" = 999 WHERE \"Tabulka\" = 'SkladEET'")
+               .arg(c.dialect().quote(QString::fromLatin1(data::SqlDialect::kRowCounterTable))));
+
+    QVERIFY(data::ReindexCompany(dm, {}));
+    const bool server = testing::CompanyFixture::onPostgreSQL();
+    QSqlQuery index = dm.ConnectionEET.exec(server ? QStringLiteral("SELECT 1 FROM pg_indexes WHERE indexname = lower(?)")
+                                                   : QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ?"),
+                                            {nameIndex});
+    QVERIFY(index.next());
+    index.finish();
+    QCOMPARE(dm.TableEET->recordCount(), 4);
+    QCOMPARE(dm.TableSkladEET->recordCount(), 3);
+    addCards(dm, 1);
+    QCOMPARE(dm.TableSkladEET->recordCount(), 4);
+    QCOMPARE(dm.TableEET->asString(QStringLiteral("Text")), QStringLiteral("Tržba 3"));
 }
 
 QTEST_GUILESS_MAIN(TstDatabaseMaintenance)
