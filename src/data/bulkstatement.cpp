@@ -39,6 +39,10 @@ public:
         m_query.bindValue(index, text.isNull() ? QString() : text.toString());
     }
     void bindReal(int index, double value) override { m_query.bindValue(index, value); }
+    void bindUtf8(int index, QByteArrayView text) override
+    {
+        m_query.bindValue(index, text.isNull() ? QString() : QString::fromUtf8(text));
+    }
 
     bool exec() override
     {
@@ -73,12 +77,20 @@ public:
         m_row.clear();
     }
 
-    QString text(int column) const override { return m_row.value(column).toString(); }
+    QByteArrayView utf8(int column) const override
+    {
+        const QVariant value = m_row.value(column);
+        if (value.isNull())
+            return QByteArrayView();
+        m_read = value.toString().toUtf8();
+        return m_read;
+    }
     qint64 integer(int column) const override { return m_row.value(column).toLongLong(); }
 
 private:
     QSqlQuery m_query;
     QVariantList m_row;
+    mutable QByteArray m_read;
 };
 
 class SqliteStatement final : public BulkStatement
@@ -131,6 +143,14 @@ public:
             fail(errorText());
     }
 
+    void bindUtf8(int index, QByteArrayView text) override
+    {
+        const int rc = text.isNull() ? sqlite3_bind_null(m_stmt, index + 1)
+                                     : sqlite3_bind_text(m_stmt, index + 1, text.data(), int(text.size()), SQLITE_STATIC);
+        if (rc != SQLITE_OK)
+            fail(errorText());
+    }
+
     bool exec() override
     {
         m_row.clear();
@@ -175,12 +195,17 @@ public:
             fail(errorText());
     }
 
-    QString text(int column) const override
+    QByteArrayView utf8(int column) const override
     {
-        if (!m_inRows)
-            return m_row.value(column).toString();
-        const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-        return utf8 ? QString::fromUtf8(utf8, sqlite3_column_bytes(m_stmt, column)) : QString();
+        if (!m_inRows) {
+            const QVariant value = m_row.value(column);
+            if (value.isNull())
+                return QByteArrayView();
+            m_read = value.toString().toUtf8();
+            return m_read;
+        }
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+        return text ? QByteArrayView(text, sqlite3_column_bytes(m_stmt, column)) : QByteArrayView();
     }
 
     qint64 integer(int column) const override
@@ -218,6 +243,7 @@ private:
     QVector<QByteArray> m_utf8;
     QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     QVariantList m_row;
+    mutable QByteArray m_read;
 };
 
 } // namespace

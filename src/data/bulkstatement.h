@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <QVariant>
@@ -37,6 +39,10 @@ public:
     // buffer of the statement kept for the next runs) and a real number.
     virtual void bindText(int index, QStringView text) = 0;
     virtual void bindReal(int index, double value) = 0;
+    // A text in UTF-8 (a null view binds NULL). On SQLite the bytes are
+    // bound where they are, without a copy: they must stay unchanged until
+    // the statement has run or the place is bound again.
+    virtual void bindUtf8(int index, QByteArrayView text) = 0;
 
     // Runs the statement with the values bound since the last run; values
     // not bound again keep theirs. Returns true when it gave a row, whose
@@ -45,10 +51,12 @@ public:
     virtual QVariant value(int column) const = 0;
 
     // Runs the statement and calls `row` for each row it gives, in order;
-    // value(), or text() and integer() for a column of that kind, read
+    // value(), or utf8() and integer() for a column of that kind, read
     // that row's columns meanwhile. `row` must not run this statement again.
     virtual void forEachRow(const std::function<void()> &row) = 0;
-    virtual QString text(int column) const = 0;
+    // A text column in UTF-8 (a null view for NULL), valid until the next
+    // read of the statement.
+    virtual QByteArrayView utf8(int column) const = 0;
     virtual qint64 integer(int column) const = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "data/connection.h"
 #include "data/newrowdefaults.h"
 #include "data/schema.h"
+#include "data/sqlitehandle.h"
 
 #include <QStringList>
 
@@ -21,6 +22,8 @@ const TableDef &def()
 }
 
 const int kEan = def().columnIndex(QStringLiteral("EAN"));
+// Every column but the key.
+const int kInsertColumns = int(def().columns.size()) - 1;
 
 // Reading the bar codes of all cards once costs less than a look-up per
 // line as long as the table holds at most this many cards per expected line.
@@ -32,6 +35,13 @@ constexpr qint64 kLoadCodesRatio = 8;
 // (an update whose lines find their cards adds none and keeps them).
 constexpr qint64 kRebuildIndexesRatio = 1;
 constexpr qint64 kRebuildAfterAddedPart = 16;
+// Or sooner, once the cards added so far, spread over all the expected
+// lines, come to a quarter of the cards the table held: from there on
+// changing the indexes card by card costs more than building them again.
+// Judged after this many added cards, so that the first lines of a file do
+// not decide alone.
+constexpr qint64 kRebuildForecastPart = 4;
+constexpr qint64 kForecastAfterAdded = 256;
 
 } // namespace
 
@@ -63,21 +73,42 @@ StockCardWriter::StockCardWriter(Connection &connection, bool platceDPH)
         names << dialect.quote(def().columns[i].name);
         marks << QStringLiteral("?");
     }
-    m_insert = BulkStatement::prepareInsert(connection,
-                                            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                                            def().keyColumn().name);
+    const QString row = QStringLiteral("(%1)").arg(marks.join(QStringLiteral(", ")));
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, names.join(QStringLiteral(", ")));
+    m_insert = BulkStatement::prepareInsert(connection, insert + row, def().keyColumn().name);
+    // Many rows of one statement save the engine's work per statement (on
+    // this table also the update of its AUTOINCREMENT counter). Only where
+    // the keys of the rows follow from the last one.
+    if (sqliteHandle(connection)) {
+        QStringList rows;
+        for (int i = 0; i < kBatchCards; ++i)
+            rows << row;
+        m_insertMany = BulkStatement::prepareInsert(connection, insert + rows.join(QStringLiteral(", ")),
+                                                    def().keyColumn().name);
+        m_kept.reserve(kBatchCards);
+        m_keptTexts.reserve(kBatchCards * 128);
+    }
     // Every column of a new card starts as the new-row rule leaves it;
     // what an imported card brings is bound again for every card, the rest
     // stays bound.
     const auto place = [](const char *name) { return def().columnIndex(QString::fromLatin1(name)) - 1; };
     m_at = {place("Cislo"),   place("Nazev"),     place("NaSkl"), place("MJ"), place("MinMnoz"),
             place("MaxMnoz"), place("ProdCena1"), place("Typ"),   place("EAN")};
-    for (int i = 1; i < def().columns.size(); ++i)
-        m_insert->bind(i - 1, QVariant());
-    for (const ColumnValue &v : newStockCardValues(platceDPH)) {
-        const int i = def().columnIndex(v.column);
-        m_insert->bind(i - 1, dialect.toSql(def().columns[i].type, v.value));
+    const QList<ColumnValue> defaults = newStockCardValues(platceDPH);
+    for (BulkStatement *statement : {m_insert.get(), m_insertMany.get()}) {
+        if (!statement)
+            continue;
+        const int rows = statement == m_insert.get() ? 1 : kBatchCards;
+        for (int first = 0; first < rows * kInsertColumns; first += kInsertColumns) {
+            for (int i = 1; i < def().columns.size(); ++i)
+                statement->bind(first + i - 1, QVariant());
+            for (const ColumnValue &v : defaults) {
+                const int i = def().columnIndex(v.column);
+                statement->bind(first + i - 1, dialect.toSql(def().columns[i].type, v.value));
+            }
+        }
+    }
+    for (const ColumnValue &v : defaults) {
         if (v.column == QLatin1String("Typ"))
             m_defaultTyp = v.value.toString();
     }
@@ -94,75 +125,170 @@ StockCardWriter::~StockCardWriter() = default;
 
 void StockCardWriter::expectCards(qsizetype count)
 {
-    m_added.reserve(count);
+    m_known.reserve(count);
     if (m_transaction.startedEmpty() || m_codesLoaded || count <= 0)
         return;
     const qint64 cards = m_transaction.countRows(count * kLoadCodesRatio + 1);
-    if (cards <= count * kLoadCodesRatio)
-        loadCodes(cards);
-    if (cards <= count * kRebuildIndexesRatio)
+    if (cards <= count * kLoadCodesRatio) {
+        m_known.reserve(qsizetype(cards) + count);
+        loadCodes();
+    }
+    if (cards <= count * kRebuildIndexesRatio) {
         m_dropIndexesAt = std::max<qint64>(1, cards / kRebuildAfterAddedPart);
+        m_cardsAtStart = cards;
+        m_expected = count;
+    }
 }
 
-void StockCardWriter::loadCodes(qint64 cards)
+void StockCardWriter::loadCodes()
 {
-    m_existing.reserve(cards);
-    QString previous;
+    QByteArray previous;
     bool first = true;
     m_allCodes->forEachRow([&] {
-        QString code = m_allCodes->text(0);
+        const QByteArrayView code = m_allCodes->utf8(0);
         if (!first && code == previous)
             return;
         first = false;
-        m_existing.insert(code, int(m_allCodes->integer(1)));
-        previous = std::move(code);
+        m_known.insert(code, int(m_allCodes->integer(1)));
+        // Kept in a buffer of its own: the row's text goes with the row.
+        previous.resize(code.size());
+        std::copy(code.begin(), code.end(), previous.begin());
     });
     m_codesLoaded = true;
 }
 
 int StockCardWriter::findByEan(QStringView ean)
 {
-    if (const int key = m_added.find(ean))
-        return key;
-    if (m_transaction.startedEmpty())
+    ++m_looked;
+    // A card without a code matches no code, as "= NULL" does not.
+    if (ean.isNull())
         return 0;
-    if (m_codesLoaded) {
-        // A card without a code matches no code, as "= NULL" does not.
-        return ean.isNull() ? 0 : m_existing.find(ean);
-    }
+    if (const int key = m_known.find(ean))
+        return key;
+    if (m_transaction.startedEmpty() || m_codesLoaded)
+        return 0;
+    flush();
     m_find->bindText(0, ean);
     return m_find->exec() ? m_find->value(0).toInt() : 0;
 }
 
+bool StockCardWriter::dropIndexesNow() const
+{
+    if (m_dropIndexesAt == 0)
+        return false;
+    if (m_addedCount >= m_dropIndexesAt)
+        return true;
+    // Each added card was looked for, as a rule; one that was not still
+    // took a line.
+    return m_addedCount >= kForecastAfterAdded
+           && m_addedCount * m_expected * kRebuildForecastPart >= std::max(m_looked, m_addedCount) * m_cardsAtStart;
+}
+
+void StockCardWriter::keepText(KeptCard &card, Texts text, int place, QStringView value)
+{
+    value = core::text::cutToSize(value, def().columns[place + 1].size);
+    if (value.isNull()) {
+        card.textAt[text] = -1;
+        return;
+    }
+    const qsizetype at = m_keptTexts.size();
+    m_keptTexts.resize(at + m_encoder.requiredSpace(value.size()));
+    const char *end = m_encoder.appendToBuffer(m_keptTexts.data() + at, value);
+    card.textAt[text] = at;
+    card.textSize[text] = int(end - (m_keptTexts.constData() + at));
+    m_keptTexts.resize(at + card.textSize[text]);
+}
+
+void StockCardWriter::bindKept(BulkStatement &statement, int first, const KeptCard &card)
+{
+    const auto text = [&](Texts t, int place) {
+        statement.bindUtf8(first + place, card.textAt[t] < 0 ? QByteArrayView()
+                                                              : QByteArrayView(m_keptTexts.constData() + card.textAt[t],
+                                                                               card.textSize[t]));
+    };
+    text(Cislo, m_at.cislo);
+    text(Nazev, m_at.nazev);
+    text(MJ, m_at.mj);
+    text(Ean, m_at.ean);
+    text(Typ, m_at.typ);
+    statement.bindReal(first + m_at.naSkl, card.naSkl);
+    statement.bindReal(first + m_at.minMnoz, card.minMnoz);
+    statement.bindReal(first + m_at.maxMnoz, card.maxMnoz);
+    for (int i = 0; i < 5; ++i)
+        statement.bindReal(first + m_at.prodCena1 + i, card.prices[i]);
+}
+
 int StockCardWriter::insert(const NewCard &card)
 {
-    const auto text = [this](int place, QStringView value) {
-        m_insert->bindText(place, core::text::cutToSize(value, def().columns[place + 1].size));
-    };
-    text(m_at.cislo, card.cislo);
-    text(m_at.nazev, card.nazev);
-    text(m_at.mj, card.mj);
-    text(m_at.ean, card.ean);
-    text(m_at.typ, card.typ.isNull() ? QStringView(m_defaultTyp) : card.typ);
-    m_insert->bindReal(m_at.naSkl, card.naSkl);
-    m_insert->bindReal(m_at.minMnoz, card.minMnoz);
-    m_insert->bindReal(m_at.maxMnoz, card.maxMnoz);
-    for (int i = 0; i < 5; ++i)
-        m_insert->bindReal(m_at.prodCena1 + i, card.prices[i]);
-    if (!m_insert->exec())
-        throw core::Error(QStringLiteral("Databáze nevrátila klíč nového záznamu."));
-    const int key = m_insert->value(0).toInt();
+    KeptCard &kept = m_kept.emplace_back();
+    keepText(kept, Cislo, m_at.cislo, card.cislo);
+    keepText(kept, Nazev, m_at.nazev, card.nazev);
+    keepText(kept, MJ, m_at.mj, card.mj);
+    keepText(kept, Ean, m_at.ean, card.ean);
+    keepText(kept, Typ, m_at.typ, card.typ.isNull() ? QStringView(m_defaultTyp) : card.typ);
+    kept.naSkl = card.naSkl;
+    kept.minMnoz = card.minMnoz;
+    kept.maxMnoz = card.maxMnoz;
+    kept.prices = card.prices;
+
+    int key = 0;
+    if (m_nextKey == 0) {
+        // Stored at once; on SQLite the first card tells the key of the
+        // next.
+        flush();
+        key = m_insert->value(0).toInt();
+        if (m_insertMany)
+            m_nextKey = key + 1;
+    } else {
+        key = int(m_nextKey++);
+        if (m_kept.size() == kBatchCards)
+            flush();
+    }
     m_transaction.rowsInserted(1);
-    if (++m_addedCount == m_dropIndexesAt)
+    ++m_addedCount;
+    if (dropIndexesNow()) {
         m_transaction.dropIndexes();
+        m_dropIndexesAt = 0;
+    }
     // The column is NULL when the card has no code; no code is looked for.
     if (!card.ean.isNull())
-        m_added.insert(core::text::cutToSize(card.ean, def().columns[kEan].size), key);
+        m_known.insert(core::text::cutToSize(card.ean, def().columns[kEan].size), key);
     return key;
+}
+
+void StockCardWriter::flush()
+{
+    if (m_kept.empty())
+        return;
+    // The key the first kept card was given; 0 when it is to be learnt.
+    const qint64 firstKey = m_nextKey == 0 ? 0 : m_nextKey - qint64(m_kept.size());
+    const auto check = [](qint64 given, qint64 expected) {
+        if (expected != 0 && given != expected)
+            throw core::Error(QStringLiteral("Databáze přidělila skladové kartě jiný klíč (%1), než se čekalo (%2).")
+                                  .arg(given)
+                                  .arg(expected));
+    };
+    if (m_insertMany && m_kept.size() == kBatchCards) {
+        for (int i = 0; i < kBatchCards; ++i)
+            bindKept(*m_insertMany, i * kInsertColumns, m_kept[i]);
+        if (!m_insertMany->exec())
+            throw core::Error(QStringLiteral("Databáze nevrátila klíč nového záznamu."));
+        check(m_insertMany->value(0).toLongLong(), firstKey + kBatchCards - 1);
+    } else {
+        for (qsizetype i = 0; i < qsizetype(m_kept.size()); ++i) {
+            bindKept(*m_insert, 0, m_kept[i]);
+            if (!m_insert->exec())
+                throw core::Error(QStringLiteral("Databáze nevrátila klíč nového záznamu."));
+            check(m_insert->value(0).toLongLong(), firstKey == 0 ? 0 : firstKey + i);
+        }
+    }
+    m_kept.clear();
+    m_keptTexts.resize(0);
 }
 
 void StockCardWriter::addStockAndSetPrices(int key, double quantity, const std::array<double, 5> &prices)
 {
+    flush();
     m_update->bindReal(0, quantity);
     for (int i = 0; i < 5; ++i)
         m_update->bindReal(i + 1, prices[i]);
@@ -172,6 +298,7 @@ void StockCardWriter::addStockAndSetPrices(int key, double quantity, const std::
 
 void StockCardWriter::commit()
 {
+    flush();
     m_transaction.commit();
 }
 

@@ -4,11 +4,14 @@
 #include "data/bulktransaction.h"
 #include "data/cardsbyean.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QStringEncoder>
 #include <QStringView>
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace kasolka::data {
 
@@ -63,44 +66,82 @@ public:
     // the bar codes of all of them read at once instead of one look-up per
     // findByEan(), and, when larger still and the writer goes on to add
     // many cards, the table's indexes built again at commit() instead of
-    // changed card by card.
+    // changed card by card: once the cards added so far, against the
+    // findByEan() calls so far, promise enough of them over `count`.
     void expectCards(qsizetype count);
 
-    // Stores a new card and returns its key.
+    // Adds a new card and returns its key. On SQLite the card may be kept
+    // back and stored with the next ones, kBatchCards in one statement:
+    // its key is known at once, as the engine gives the rows of one
+    // writer's transaction consecutive keys (a key it gives otherwise
+    // fails the writer). The writer's own calls see a kept card; what
+    // reads through the connection sees it after flush() or commit().
     int insert(const NewCard &card);
+    static constexpr int kBatchCards = 16;
 
     // Adds `quantity` to the card's NaSkl (an empty one counts as 0) and
     // replaces its five selling prices; the other columns stay.
     void addStockAndSetPrices(int key, double quantity, const std::array<double, 5> &prices);
 
+    // Stores the cards insert() kept back.
+    void flush();
+
     void commit();
 
 private:
-    void loadCodes(qint64 cards);
+    // A card insert() keeps back: its texts in UTF-8 in m_keptTexts (a
+    // negative place for NULL), in the order of Texts, and its numbers.
+    enum Texts { Cislo, Nazev, MJ, Ean, Typ, TextCount };
+    struct KeptCard
+    {
+        std::array<qsizetype, TextCount> textAt{};
+        std::array<int, TextCount> textSize{};
+        double naSkl = 0;
+        double minMnoz = 0;
+        double maxMnoz = 0;
+        std::array<double, 5> prices{};
+    };
+
+    void keepText(KeptCard &card, Texts text, int place, QStringView value);
+    void bindKept(BulkStatement &statement, int first, const KeptCard &card);
+    void loadCodes();
 
     Connection &m_connection;
     BulkTransaction m_transaction;
     std::unique_ptr<BulkStatement> m_find;
     std::unique_ptr<BulkStatement> m_allCodes;
     std::unique_ptr<BulkStatement> m_insert;
+    // kBatchCards cards in one statement; SQLite only.
+    std::unique_ptr<BulkStatement> m_insertMany;
     std::unique_ptr<BulkStatement> m_update;
+    std::vector<KeptCard> m_kept;
+    QByteArray m_keptTexts;
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    // The key the next card gets, once known; 0 while every card is
+    // stored at once.
+    qint64 m_nextKey = 0;
     // Places of the insert's values.
     struct Places
     {
         int cislo, nazev, naSkl, mj, minMnoz, maxMnoz, prodCena1, typ, ean;
     } m_at{};
     QString m_defaultTyp;
-    // The cards this writer added, by EAN: a code added once is found here
-    // without asking the database, and in a table that was empty at the
-    // start nothing else can match.
-    CardsByEan m_added;
-    // The cards the table held at the start, by EAN, the first in the
-    // order of the tag "Cislo" for each code, once loadCodes() read them.
-    CardsByEan m_existing;
+    // The cards this writer added, by EAN, and once loadCodes() read them
+    // the cards the table held at the start, the first in the order of the
+    // tag "Cislo" for each code: one look-up answers for both, as a code
+    // found is not added again. A code added is found here without asking
+    // the database, and in a table that was empty at the start nothing
+    // else can match.
+    CardsByEan m_known;
     bool m_codesLoaded = false;
+    qint64 m_looked = 0;
     qint64 m_addedCount = 0;
-    // The card count at which the indexes are dropped, 0 for never.
+    // When the indexes are dropped: 0 for never (see dropIndexesNow()).
     qint64 m_dropIndexesAt = 0;
+    qint64 m_cardsAtStart = 0;
+    qint64 m_expected = 0;
+
+    bool dropIndexesNow() const;
 };
 
 } // namespace kasolka::data

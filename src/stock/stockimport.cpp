@@ -299,9 +299,14 @@ StockImport::Result StockImport::run(const QString &fileName, Mode mode, const P
                                                   : QStringLiteral(" Nic nebylo uloženo.")));
             }
         }
-        if (progress && result.lines % kProgressLines == 0 && !progress({result.lines, lines.pos(), bytes.size()})) {
-            result.cancelled = true;
-            return result;
+        if (progress && result.lines % kProgressLines == 0) {
+            // What the callback reads through the connection sees every
+            // card so far.
+            writer.flush();
+            if (!progress({result.lines, lines.pos(), bytes.size()})) {
+                result.cancelled = true;
+                return result;
+            }
         }
     }
     writer.commit();

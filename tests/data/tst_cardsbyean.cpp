@@ -11,6 +11,8 @@ class TstCardsByEan : public QObject
 private slots:
     void codesMatchExactly_data();
     void codesMatchExactly();
+    void manyCodes_data();
+    void manyCodes();
 };
 
 void TstCardsByEan::codesMatchExactly_data()
@@ -45,6 +47,51 @@ void TstCardsByEan::codesMatchExactly()
     QCOMPARE(cards.find(looked), found ? 42 : 0);
     cards.insert(looked, 7);
     QCOMPARE(cards.find(stored), found ? 7 : 42);
+}
+
+void TstCardsByEan::manyCodes_data()
+{
+    QTest::addColumn<qsizetype>("reserved");
+    QTest::addColumn<bool>("utf8"); // stored as the database gives them
+
+    QTest::newRow("growing") << qsizetype(0) << false;
+    QTest::newRow("reserved") << qsizetype(5000) << false;
+    QTest::newRow("growing, from UTF-8") << qsizetype(0) << true;
+}
+
+// Thousands of codes that differ in their last digits, in their length
+// only, or are text, each found with its own key, and only those.
+void TstCardsByEan::manyCodes()
+{
+    QFETCH(qsizetype, reserved);
+    QFETCH(bool, utf8);
+
+    const auto code = [](int i) {
+        switch (i % 3) {
+        case 0:
+            return QStringLiteral("859%1").arg(i, 10, 10, QChar(u'0'));
+        case 1:
+            return QString::number(i); // "1", "4", … beside "0001" of case 2
+        default:
+            return i % 2 ? QStringLiteral("%1").arg(i, 4, 10, QChar(u'0')) : QStringLiteral("Kód-%1").arg(i);
+        }
+    };
+    data::CardsByEan cards;
+    cards.reserve(reserved);
+    const int count = 5000;
+    for (int i = 1; i <= count; ++i) {
+        if (utf8)
+            cards.insert(QByteArrayView(code(i).toUtf8()), i);
+        else
+            cards.insert(code(i), i);
+    }
+    int wrong = 0;
+    for (int i = 1; i <= count; ++i)
+        wrong += cards.find(code(i)) != i;
+    QCOMPARE(wrong, 0);
+    for (int i = count + 1; i <= 2 * count; ++i)
+        wrong += cards.find(code(i)) != 0;
+    QCOMPARE(wrong, 0);
 }
 
 QTEST_GUILESS_MAIN(TstCardsByEan)

@@ -63,6 +63,8 @@ private slots:
     void barCodeMatchesWholeAndCaseSensitive();
     void updateGoesToTheFirstCardInNumberOrder_data();
     void updateGoesToTheFirstCardInNumberOrder();
+    void longFileSeesItsOwnCards_data();
+    void longFileSeesItsOwnCards();
     void faultyLineStops_data();
     void faultyLineStops();
     void encodings_data();
@@ -325,6 +327,62 @@ void TstStockImport::updateGoesToTheFirstCardInNumberOrder()
     QCOMPARE(cards().size(), 3 + otherCards);
 }
 
+void TstStockImport::longFileSeesItsOwnCards_data()
+{
+    QTest::addColumn<Mode>("mode");
+    QTest::addColumn<int>("cardsBefore");
+
+    // The table empty, holding few cards (their codes read at once) and
+    // many beside the file (a look-up for each line).
+    for (const int before : {0, 5, 400}) {
+        QTest::addRow("import, %d cards before", before) << Mode::Import << before;
+        QTest::addRow("update, %d cards before", before) << Mode::Update << before;
+    }
+}
+
+// A file of more new cards than the writer stores in one statement, whose
+// later lines repeat codes of earlier ones, both of cards stored already
+// and of cards the writer may still keep back: each line finds the cards of
+// the lines before it, and the new cards take keys in the order of their
+// lines.
+void TstStockImport::longFileSeesItsOwnCards()
+{
+    QFETCH(Mode, mode);
+    QFETCH(int, cardsBefore);
+
+    if (cardsBefore > 0) {
+        QStringList before;
+        for (int i = 1; i <= cardsBefore; ++i)
+            before << QStringLiteral("%1;P%1;Zboží;ks;1;1;1;1;1;0;1;0;0").arg(9000 + i);
+        QCOMPARE(run(lines(before)).added, cardsBefore);
+    }
+    QStringList file;
+    QStringList expected; // number and stock of the new cards, in the order of their keys
+    const bool update = mode == Mode::Update;
+    for (int i = 1; i <= 37; ++i) {
+        file << QStringLiteral("%1;K%2;Zboží;ks;1;1;1;1;1;0;%3;0;0").arg(7000 + i).arg(i, 2, 10, QChar(u'0')).arg(i);
+        const int stock = i == 3 ? (update ? 103 : 3) : i == 35 ? (update ? 235 : 35) : i;
+        expected << QStringLiteral("K%1 %2").arg(i, 2, 10, QChar(u'0')).arg(stock);
+    }
+    file << QStringLiteral("7003;X;Zboží;ks;1;1;1;1;1;0;100;0;0") << QStringLiteral("7035;X;Zboží;ks;1;1;1;1;1;0;200;0;0")
+         << QStringLiteral("7040;K40;Zboží;ks;1;1;1;1;1;0;40;0;0");
+    expected << QStringLiteral("K40 40");
+
+    const StockImport::Result result = run(lines(file), mode);
+    QCOMPARE(result.added, 38);
+    QCOMPARE(result.updated, update ? 2 : 0);
+    QCOMPARE(result.skipped, update ? 0 : 2);
+    QSqlQuery q = m_data->ConnectionEET.exec(
+        QStringLiteral("SELECT Cislo, NaSkl FROM SkladEET WHERE Cislo LIKE 'K%' ORDER BY IdSkladEET"));
+    QStringList stored;
+    while (q.next())
+        stored << q.value(0).toString() + u' ' + QString::number(q.value(1).toDouble());
+    QCOMPARE(stored, expected);
+    QCOMPARE(storedCount(), qint64(cardsBefore + 38));
+    // The table stands on the card of the last line.
+    QCOMPARE(m_data->TableSkladEET->asString(QStringLiteral("Cislo")), QStringLiteral("K40"));
+}
+
 void TstStockImport::faultyLineStops_data()
 {
     QTest::addColumn<Mode>("mode");
@@ -399,6 +457,16 @@ void TstStockImport::faultyLineStops_data()
     QTest::newRow("the first line")
         << Mode::Import << QStringList{"3;K3;Mýdlo;ks;1", good2} << qint64(1) << 6
         << QStringLiteral("Řádek 1, pole 6 (prodejní cena 2) chybí. Nic nebylo uloženo.") << QStringList{"1"};
+    // More new cards before it than the writer stores in one statement.
+    QStringList many;
+    QStringList manyKept{"1"};
+    for (int i = 10; i < 50; ++i) {
+        many << QStringLiteral("%1;L%1;Mýdlo;ks;1;1;1;1;1;0;1;0;0").arg(i);
+        manyKept << QString::number(i);
+    }
+    QTest::newRow("after many new cards")
+        << Mode::Import << (many + QStringList{"3;K3;Mýdlo;ks;1"}) << qint64(41) << 6
+        << "Řádek 41, pole 6 (prodejní cena 2) chybí." + kept << manyKept;
 }
 
 void TstStockImport::faultyLineStops()
@@ -683,7 +751,7 @@ void TstStockImport::tableIsWholeAfterwards()
     QStringList indexes;
     while (q.next())
         indexes << q.value(0).toString();
-    QCOMPARE(indexes, (QStringList{"SkladEET_Cislo", "SkladEET_EANCislo", "SkladEET_Nazev_cs"}));
+    QCOMPARE(indexes, (QStringList{"SkladEET_Cislo", "SkladEET_EANCislo", "SkladEET_Nazev"}));
 
     QCOMPARE(t.recordCount(), storedCount());
     t.append();
