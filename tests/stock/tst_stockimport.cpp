@@ -751,7 +751,7 @@ void TstStockImport::tableIsWholeAfterwards()
     QStringList indexes;
     while (q.next())
         indexes << q.value(0).toString();
-    QCOMPARE(indexes, (QStringList{"SkladEET_Cislo", "SkladEET_EANCislo", "SkladEET_Nazev"}));
+    QCOMPARE(indexes, (QStringList{"SkladEET_Cislo", "SkladEET_EANCislo", "SkladEET_Nazev_cs"}));
 
     QCOMPARE(t.recordCount(), storedCount());
     t.append();
