@@ -2,8 +2,10 @@
 
 #include "core/paths.h"
 #include "data/connection.h"
+#include "data/czechorder.h"
 #include "settings/tlumoinifile.h"
 
+#include <QSet>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -37,6 +39,52 @@ void CompanySchema::lockSchema(Connection &connection)
     const QString statement = connection.dialect().schemaLockStatement();
     if (!statement.isEmpty())
         connection.exec(statement);
+}
+
+bool CompanySchema::isComplete(Connection &connection, int version)
+{
+    if (version != schema::kCurrentVersion)
+        return false;
+    const SqlDialect &dialect = connection.dialect();
+    const TableDef &sales = schema::pokladnaEET();
+    QSet<QString> names;
+    {
+        QSqlQuery q = connection.exec(dialect.schemaNamesQuery(), {sales.name, sales.name});
+        while (q.next())
+            names.insert(q.value(0).toString().toLower());
+    }
+    const auto has = [&names](const QString &name) { return names.contains(name.toLower()); };
+    // The till's column of version 3: a folder taken as current for want
+    // of "eet.ini" may lack it.
+    if (!has(sales.name + QStringLiteral(".Pokladna")))
+        return false;
+    for (const QString &retired : schema::retiredIndexes()) {
+        if (has(retired))
+            return false;
+    }
+    for (const TableDef *table : schema::all()) {
+        if (!has(table->name))
+            return false;
+        for (const TagDef &index : table->tags + table->lookupIndexes) {
+            if (!has(dialect.indexName(*table, index)))
+                return false;
+        }
+        if (!dialect.rowCounterStatements(*table).isEmpty()) {
+            if (!has(QString::fromLatin1(SqlDialect::kRowCounterTable)))
+                return false;
+            for (const QString &trigger : dialect.rowCounterTriggers(*table)) {
+                if (!has(trigger))
+                    return false;
+            }
+        }
+        if (!dialect.changeNoticeStatements(*table).isEmpty() && !has(dialect.changeNoticeTrigger(*table)))
+            return false;
+        const bool czech = std::any_of(table->columns.begin(), table->columns.end(),
+                                       [](const ColumnDef &c) { return c.czechOrder; });
+        if (czech && !dialect.collationStatements().isEmpty() && !has(QLatin1String(kCzechCollation)))
+            return false;
+    }
+    return true;
 }
 
 void CompanySchema::ensureCollation(Connection &connection, const TableDef &table)
@@ -81,8 +129,18 @@ void CompanySchema::ensureRowCounter(Connection &connection, const TableDef &tab
     lockSchema(connection);
     if (connection.dialect().tableExists(connection.database(), QString::fromLatin1(SqlDialect::kRowCounterTable))) {
         QSqlQuery q = connection.exec(QStringLiteral("SELECT 1 FROM %1 WHERE \"Tabulka\" = ?").arg(counter), {table.name});
-        if (q.next()) {
-            q.finish();
+        bool kept = q.next();
+        q.finish();
+        // A trigger gone (with a table dropped and made again, or by a
+        // foreign tool) left the count behind: made again and counted.
+        for (const QString &trigger : connection.dialect().rowCounterTriggers(table)) {
+            if (!kept)
+                break;
+            QSqlQuery t = connection.exec(connection.dialect().triggerExistsQuery(), {trigger});
+            kept = t.next();
+            t.finish();
+        }
+        if (kept) {
             transaction.commit();
             return;
         }

@@ -22,6 +22,14 @@ public:
     // and then finds the tables this one made.
     static void lockSchema(Connection &connection);
 
+    // Everything this version makes is there already: the tables with
+    // their columns, tags and look-up indexes, the row counters' and the
+    // change notices' triggers, the Czech collation, and no retired index;
+    // `version` is the folder's. One statement, so that a company that
+    // needs nothing made opens without the steps below (on a server each
+    // of them is a round trip). False sends the opening through them.
+    static bool isComplete(Connection &connection, int version);
+
     // What the engine must know before the indexes of a table with a
     // column in Czech order are made (SqlDialect::collationStatements);
     // run inside the transaction that makes them, under lockSchema.

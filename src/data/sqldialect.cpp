@@ -178,6 +178,12 @@ public:
         return QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(quote(trigger));
     }
 
+    QString schemaNamesQuery() const override
+    {
+        return QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'index', 'trigger') "
+                              "UNION ALL SELECT ? || '.' || name FROM pragma_table_info(?)");
+    }
+
     QString triggerExistsQuery() const override
     {
         return QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?");
@@ -284,6 +290,20 @@ public:
         if (!q.exec())
             throw core::Error(q.lastError().text());
         return q.next();
+    }
+
+    QString schemaNamesQuery() const override
+    {
+        return QStringLiteral(
+            "SELECT c.relname::text FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+            "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p', 'i') "
+            "UNION ALL SELECT t.tgname::text FROM pg_catalog.pg_trigger t JOIN pg_catalog.pg_class c ON c.oid = t.tgrelid "
+            "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = current_schema() AND NOT t.tgisinternal "
+            "UNION ALL SELECT l.collname::text FROM pg_catalog.pg_collation l JOIN pg_catalog.pg_namespace n ON n.oid = l.collnamespace "
+            "WHERE n.nspname = current_schema() "
+            "UNION ALL SELECT lower(?) || '.' || a.attname FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
+            "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = current_schema() AND c.relname = lower(?) "
+            "AND a.attnum > 0 AND NOT a.attisdropped");
     }
 
     QStringList columnNames(QSqlDatabase &db, const QString &table) const override

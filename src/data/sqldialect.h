@@ -57,6 +57,11 @@ public:
     QString addColumn(const TableDef &table, const ColumnDef &column) const;
 
     virtual bool tableExists(QSqlDatabase &db, const QString &table) const = 0;
+    // One statement that lists the names of the database's tables, indexes,
+    // triggers and (where the engine keeps them apart) collations, and the
+    // columns of one table as "table.column" (two bound values: that table's
+    // name, twice). Names compare without regard to case.
+    virtual QString schemaNamesQuery() const = 0;
     virtual QStringList columnNames(QSqlDatabase &db, const QString &table) const = 0;
 
     // Statements that keep a table's row count in the counter table

@@ -197,13 +197,16 @@ void TDataEET::OpenCompany(const QString &companyFolder)
     const QString folder = ConnectionEET.path();
 
     int version = CompanySchema::readVersion(folder);
-    if (CompanySchema::ensureTable(ConnectionEET, schema::pokladnaEET())) {
-        CompanySchema::writeVersion(folder, schema::kCurrentVersion);
-        version = schema::kCurrentVersion;
+    const bool complete = CompanySchema::isComplete(ConnectionEET, version);
+    if (!complete) {
+        if (CompanySchema::ensureTable(ConnectionEET, schema::pokladnaEET())) {
+            CompanySchema::writeVersion(folder, schema::kCurrentVersion);
+            version = schema::kCurrentVersion;
+        }
+        CompanySchema::upgrade(ConnectionEET, folder, version, tillKey());
+        CompanySchema::ensureRowCounter(ConnectionEET, schema::pokladnaEET());
+        CompanySchema::ensureChangeNotices(ConnectionEET, schema::pokladnaEET());
     }
-    CompanySchema::upgrade(ConnectionEET, folder, version, tillKey());
-    CompanySchema::ensureRowCounter(ConnectionEET, schema::pokladnaEET());
-    CompanySchema::ensureChangeNotices(ConnectionEET, schema::pokladnaEET());
     SyncNumbering();
     TableEET->setIndexName(QStringLiteral("Datum"));
     TableEET->open();
@@ -221,9 +224,11 @@ void TDataEET::OpenCompany(const QString &companyFolder)
         {TablePrijemEET, "Datum"},
     };
     for (const Step &step : steps) {
-        CompanySchema::ensureTable(ConnectionEET, step.table->def());
-        CompanySchema::ensureRowCounter(ConnectionEET, step.table->def());
-        CompanySchema::ensureChangeNotices(ConnectionEET, step.table->def());
+        if (!complete) {
+            CompanySchema::ensureTable(ConnectionEET, step.table->def());
+            CompanySchema::ensureRowCounter(ConnectionEET, step.table->def());
+            CompanySchema::ensureChangeNotices(ConnectionEET, step.table->def());
+        }
         step.table->setIndexName(QString::fromLatin1(step.tag));
         step.table->open();
     }

@@ -107,6 +107,8 @@ private slots:
     void olderFolderIsUpgradedKeepingRows();
     void folderWithoutIniIsTakenAsCurrent();
     void retiredIndexesAreDroppedAndNumberingGoesOn();
+    void whatWentMissingIsMadeAgain_data();
+    void whatWentMissingIsMadeAgain();
     void salesStandOnNewestByDatum();
     void itemsFollowTheCurrentSaleInOrderAdded();
     void calculatedVatBases();
@@ -249,6 +251,44 @@ void TstCompany::retiredIndexesAreDroppedAndNumberingGoesOn()
         QCOMPARE(addSale(), QString::number(3 + opening));
         m_data->CloseCompany();
     }
+}
+
+void TstCompany::whatWentMissingIsMadeAgain_data()
+{
+    QTest::addColumn<QString>("lost");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("receipts"); // counted afterwards
+    QTest::newRow("a tag") << "DROP INDEX \"SkladEET_Nazev_cs\"" << "SkladEET_Nazev_cs" << 1;
+    QTest::newRow("a look-up index") << "DROP INDEX \"SkladEET_EANCislo\"" << "SkladEET_EANCislo" << 1;
+    QTest::newRow("a row counter's trigger") << "DROP TRIGGER \"PrijemEET_Smazano\"" << "PrijemEET_Smazano" << 1;
+    // Its counter still says one receipt.
+    QTest::newRow("a whole table") << "DROP TABLE \"PrijemEET\"" << "PrijemEET" << 0;
+}
+
+// An opening that finds the company whole makes nothing; one that finds
+// something missing makes it again.
+void TstCompany::whatWentMissingIsMadeAgain()
+{
+    QFETCH(QString, lost);
+    QFETCH(QString, name);
+    QFETCH(int, receipts);
+    m_data->OpenCompany(m_folder);
+    m_data->CloseCompany();
+    {
+        data::Connection side(QStringLiteral("side"));
+        side.connectTo(m_folder);
+        QVERIFY(data::CompanySchema::isComplete(side, data::schema::kCurrentVersion));
+        side.exec(QStringLiteral("INSERT INTO \"PrijemEET\" (\"Mnozstvi\") VALUES (1)"));
+        side.exec(lost);
+        QVERIFY(!data::CompanySchema::isComplete(side, data::schema::kCurrentVersion));
+    }
+    m_data->OpenCompany(m_folder);
+    QSqlQuery q = m_data->ConnectionEET.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ?"), {name});
+    QVERIFY(q.next());
+    q.finish();
+    QVERIFY(data::CompanySchema::isComplete(m_data->ConnectionEET, data::schema::kCurrentVersion));
+    QVERIFY(!data::CompanySchema::isComplete(m_data->ConnectionEET, data::schema::kCurrentVersion - 1));
+    QCOMPARE(m_data->TablePrijemEET->recordCount(), receipts);
 }
 
 void TstCompany::salesStandOnNewestByDatum()
