@@ -22,6 +22,16 @@ QList<TagDef> indexesOf(const TableDef &table)
     return table.tags + table.lookupIndexes;
 }
 
+// True when the index orders by a column in Czech (SqlDialect::sortKey),
+// whose every comparison costs many times one of bytes.
+bool czechOrdered(const TableDef &table, const TagDef &index)
+{
+    return std::any_of(index.columns.cbegin(), index.columns.cend(), [&table](const QString &column) {
+        const int i = table.columnIndex(column);
+        return i >= 0 && table.columns[i].czechOrder;
+    });
+}
+
 // True when the table's only triggers are those of its row counter.
 bool onlyCounterTriggers(Connection &connection, const TableDef &table)
 {
@@ -91,6 +101,11 @@ void BulkTransaction::dropIndexes()
     for (const TagDef &index : indexesOf(m_table)) {
         if (std::any_of(m_droppedIndexes.cbegin(), m_droppedIndexes.cend(),
                         [&index](const TagDef &dropped) { return dropped.name == index.name; }))
+            continue;
+        // Built again, such an index would compare every row the table
+        // held, not just the new ones, in the costly order: it takes the
+        // new rows one by one.
+        if (!m_startedEmpty && czechOrdered(m_table, index))
             continue;
         try {
             Transaction dropOne(m_connection);

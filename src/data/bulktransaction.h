@@ -54,7 +54,10 @@ public:
     // Drops the indexes now, as for a table empty at the start, for a
     // writer about to store so many rows into a table that holds rows
     // already that building the indexes again at commit() costs less than
-    // changing them row by row. Its look-ups then go without indexes.
+    // changing them row by row. Its look-ups then go without indexes. An
+    // index in the Czech order (ColumnDef::czechOrder) stays: built again
+    // it would compare all the rows in that costly order, kept it compares
+    // only the new ones.
     void dropIndexes();
 
     // Tell it of every row inserted.
