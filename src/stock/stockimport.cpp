@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <array>
+#include <cstring>
 
 namespace kasolka::stock {
 
@@ -103,6 +104,15 @@ bool decodesAsUtf8(const QByteArray &bytes)
         if (p[i] < 0x80) {
             afterSequence = false;
             ++i;
+            // The runs of ASCII between the letters with accents, eight
+            // bytes at a time.
+            quint64 word = 0;
+            while (i + qsizetype(sizeof word) <= size) {
+                std::memcpy(&word, p + i, sizeof word);
+                if (word & 0x8080808080808080ULL)
+                    break;
+                i += sizeof word;
+            }
             continue;
         }
         const int length = utf8SequenceAt(p + i, size - i);
