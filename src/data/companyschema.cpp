@@ -84,6 +84,18 @@ bool CompanySchema::isComplete(Connection &connection, int version)
         if (czech && !dialect.collationStatements().isEmpty() && !has(QLatin1String(kCzechCollation)))
             return false;
     }
+    // Each counted table's count is there too.
+    QSet<QString> counted;
+    {
+        QSqlQuery q = connection.exec(QStringLiteral("SELECT DISTINCT \"Tabulka\" FROM %1")
+                                          .arg(dialect.quote(QString::fromLatin1(SqlDialect::kRowCounterTable))));
+        while (q.next())
+            counted.insert(q.value(0).toString().toLower());
+    }
+    for (const TableDef *table : schema::all()) {
+        if (!dialect.rowCounterStatements(*table).isEmpty() && !counted.contains(table->name.toLower()))
+            return false;
+    }
     return true;
 }
 

@@ -23,11 +23,13 @@ public:
     static void lockSchema(Connection &connection);
 
     // Everything this version makes is there already: the tables with
-    // their columns, tags and look-up indexes, the row counters' and the
-    // change notices' triggers, the Czech collation, and no retired index;
-    // `version` is the folder's. One statement, so that a company that
-    // needs nothing made opens without the steps below (on a server each
-    // of them is a round trip). False sends the opening through them.
+    // their columns, tags and look-up indexes, the row counters with their
+    // triggers and counts, the change notices' triggers, the Czech
+    // collation, and no retired index; `version` is the folder's. Two
+    // statements, so that a company that needs nothing made opens without
+    // the steps below (on a server each of them is a round trip), and its
+    // tables open knowing their counts are kept (Table::open). False sends
+    // the opening through the steps.
     static bool isComplete(Connection &connection, int version);
 
     // What the engine must know before the indexes of a table with a

@@ -71,7 +71,7 @@ void Table::setState(DatasetState state)
     emit stateChanged(state);
 }
 
-void Table::open()
+void Table::open(bool countKept)
 {
     if (isOpen())
         return;
@@ -84,8 +84,11 @@ void Table::open()
     const SqlDialect &dialect = m_connection.dialect();
     const QString counter = QString::fromLatin1(SqlDialect::kRowCounterTable);
     m_counted = !dialect.rowCounterStatements(m_def).isEmpty()
-        && dialect.tableExists(m_connection.database(), counter)
-        && m_connection.exec(QStringLiteral("SELECT 1 FROM %1 WHERE \"Tabulka\" = ?").arg(dialect.quote(counter)), {m_def.name}).next();
+        && (countKept
+            || (dialect.tableExists(m_connection.database(), counter)
+                && m_connection.exec(QStringLiteral("SELECT 1 FROM %1 WHERE \"Tabulka\" = ?").arg(dialect.quote(counter)),
+                                     {m_def.name})
+                       .next()));
     setState(DatasetState::Browse);
     if (m_master)
         m_masterValue = m_master->isOpen() ? m_master->value(m_masterColumn) : QVariant();

@@ -76,8 +76,11 @@ public:
     QString tableName() const { return m_def.name; }
     Connection &connection() const { return m_connection; }
 
-    // Opening positions on the first row of the active order.
-    void open();
+    // Opening positions on the first row of the active order. The table
+    // learns whether the row counter keeps its count by asking, unless the
+    // caller already knows it does (`countKept`: the company's schema was
+    // found whole).
+    void open(bool countKept = false);
     void close();
     bool isOpen() const { return m_state != DatasetState::Inactive; }
     DatasetState state() const { return m_state; }

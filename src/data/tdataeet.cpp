@@ -209,7 +209,7 @@ void TDataEET::OpenCompany(const QString &companyFolder)
     }
     SyncNumbering();
     TableEET->setIndexName(QStringLiteral("Datum"));
-    TableEET->open();
+    TableEET->open(complete);
     TableEET->last();
 
     struct Step
@@ -230,7 +230,7 @@ void TDataEET::OpenCompany(const QString &companyFolder)
             CompanySchema::ensureChangeNotices(ConnectionEET, step.table->def());
         }
         step.table->setIndexName(QString::fromLatin1(step.tag));
-        step.table->open();
+        step.table->open(complete);
     }
 }
 

@@ -261,6 +261,8 @@ void TstCompany::whatWentMissingIsMadeAgain_data()
     QTest::newRow("a tag") << "DROP INDEX \"SkladEET_Nazev_cs\"" << "SkladEET_Nazev_cs" << 1;
     QTest::newRow("a look-up index") << "DROP INDEX \"SkladEET_EANCislo\"" << "SkladEET_EANCislo" << 1;
     QTest::newRow("a row counter's trigger") << "DROP TRIGGER \"PrijemEET_Smazano\"" << "PrijemEET_Smazano" << 1;
+    QTest::newRow("a table's count") << "DELETE FROM \"PocetRadku\" WHERE \"Tabulka\" = 'PrijemEET'"
+                                     << "PrijemEET_Pridano" << 1;
     // Its counter still says one receipt.
     QTest::newRow("a whole table") << "DROP TABLE \"PrijemEET\"" << "PrijemEET" << 0;
 }
