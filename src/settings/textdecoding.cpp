@@ -57,12 +57,17 @@ bool isValidUtf8(QByteArrayView bytes)
 QString fromWindows1250(QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
-    QChar *out = text.data();
+    fromWindows1250(bytes, text.data());
+    return text;
+}
+
+QChar *fromWindows1250(QByteArrayView bytes, QChar *out)
+{
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         *out++ = QChar(byte < 0x80 ? char16_t(byte) : kUpper1250[byte - 0x80]);
     }
-    return text;
+    return out;
 }
 
 QByteArray toWindows1250(QStringView text)

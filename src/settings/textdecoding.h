@@ -17,6 +17,9 @@ bool isValidUtf8(QByteArrayView bytes);
 // Windows-1250 to Unicode. The five bytes the code page leaves undefined
 // become the C1 control characters of the same number, as Windows does.
 QString fromWindows1250(QByteArrayView bytes);
+// The same into `out`, which has room for bytes.size() characters; returns
+// the end of what it wrote (one character a byte).
+QChar *fromWindows1250(QByteArrayView bytes, QChar *out);
 
 // Unicode to Windows-1250. A character the code page lacks becomes "?".
 QByteArray toWindows1250(QStringView text);

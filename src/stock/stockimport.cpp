@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <array>
 #include <cstring>
@@ -156,9 +157,9 @@ bool decodesAsUtf8(const QByteArray &bytes)
 }
 
 // The lines of the file's bytes, each decoded on its own, in UTF-8 (a
-// byte order mark is dropped) or in Windows-1250. A line ends at LF,
-// CR LF or a lone CR; no byte of a line break occurs inside a character
-// of either encoding.
+// byte order mark is dropped) or in Windows-1250, into one buffer used
+// again for every line. A line ends at LF, CR LF or a lone CR; no byte of
+// a line break occurs inside a character of either encoding.
 class Lines
 {
 public:
@@ -173,7 +174,8 @@ public:
     bool atEnd() const { return m_pos >= m_bytes.size(); }
     qsizetype pos() const { return m_pos; }
 
-    QString next()
+    // The next line's text, valid until the next call.
+    QStringView next()
     {
         const qsizetype start = m_pos;
         qsizetype end = start;
@@ -185,13 +187,23 @@ public:
         if (m_pos < m_bytes.size() && m_bytes[m_pos] == '\n')
             ++m_pos;
         const QByteArrayView line(m_bytes.constData() + start, end - start);
-        return m_utf8 ? QString::fromUtf8(line) : settings::fromWindows1250(line);
+        // Either encoding takes at most one character a byte.
+        if (m_text.size() < line.size())
+            m_text.resize(line.size());
+        QChar *const begin = m_text.data();
+        const QChar *const stop =
+            m_utf8 ? m_decoder.appendToBuffer(begin, line) : settings::fromWindows1250(line, begin);
+        return QStringView(begin, stop - begin);
     }
 
 private:
     const QByteArray &m_bytes;
     bool m_utf8 = false;
     qsizetype m_pos = 0;
+    QString m_text;
+    // A byte order mark inside the file stays, as in QString::fromUtf8.
+    QStringDecoder m_decoder{QStringDecoder::Utf8,
+                             QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
 };
 
 // The VAT classes of the codes 0 to 3: A, B, C and D. Any other code
@@ -293,7 +305,7 @@ StockImport::Result StockImport::run(const QString &fileName, Mode mode, const P
 
     Lines lines(bytes, utf8);
     while (!lines.atEnd()) {
-        const QString text = lines.next();
+        const QStringView text = lines.next();
         line.setLine(++result.lines, text);
         if (!line.isBlank()) {
             try {
