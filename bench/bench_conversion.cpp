@@ -22,7 +22,9 @@
 // on a copy of the SQLite original, three processes each taking turns: first right after the move,
 // as the program reopens the company, then once more after ANALYZE, as the
 // server's autovacuum leaves the tables later. Target: PostgreSQL / SQLite
-// about 1 (<= 1.2), as fast as on SQLite.
+// about 1 (<= 1.2), as fast as on SQLite. Last, the program's start as the
+// shopkeeper sees it, from starting the process to the list painted
+// (bench_windowstart), on both companies.
 
 #include "benchcommon.h"
 #include "companies.h"
@@ -34,6 +36,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -81,6 +84,52 @@ double compareOpening(const QString &program, const QString &sqlite, const QStri
                 median(p), median(pk) / 1024.0, qPrintable(list(p)), median(pc));
     const double ratio = median(p) / median(s);
     std::printf("  ratio PostgreSQL / SQLite: %.2f (target about 1, <= 1.2)\n", ratio);
+    std::fflush(stdout);
+    return ratio;
+}
+
+// The program's start as the shopkeeper sees it (bench_windowstart: from
+// starting the process to the sales list painted on the newest sale, the
+// window made offscreen), the two companies taking turns, seven processes
+// each; prints the medians and returns PostgreSQL / SQLite.
+double compareStart(const QString &sqliteCompany, const QString &postgresCompany)
+{
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_windowstart");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const auto start = [&](const QString &company) {
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        QElapsedTimer timer;
+        timer.start();
+        child.start(program, {company});
+        child.waitForFinished(-1);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || parts.size() != 2)
+            fault(QStringLiteral("the program's start on %1 failed (exit %2): %3")
+                      .arg(company)
+                      .arg(child.exitCode())
+                      .arg(QString::fromLocal8Bit(child.readAllStandardError())));
+        return std::pair<double, int>(ms, parts[1].toInt());
+    };
+    start(sqliteCompany); // the once-a-day questions of a new user, and the files read once
+    start(postgresCompany);
+    std::vector<double> s, p;
+    int questions = 0;
+    for (int round = 0; round < 7; ++round) {
+        const auto [sqliteMs, sqliteAsked] = start(sqliteCompany);
+        const auto [postgresMs, postgresAsked] = start(postgresCompany);
+        s.push_back(sqliteMs);
+        p.push_back(postgresMs);
+        questions += sqliteAsked + postgresAsked;
+    }
+    std::printf("the program's start to the painted list (process, window, opening; %d questions answered):\n",
+                questions);
+    std::printf("  SQLite original      %8.1f ms\n", median(s));
+    std::printf("  PostgreSQL (moved)   %8.1f ms\n", median(p));
+    const double ratio = median(p) / median(s);
+    std::printf("  ratio PostgreSQL / SQLite: %.2f (target <= 1.2)\n", ratio);
     std::fflush(stdout);
     return ratio;
 }
@@ -177,7 +226,9 @@ int main(int argc, char *argv[])
         c.exec(QStringLiteral("ANALYZE"));
     }
     const double analysed = compareOpening(app.applicationFilePath(), original, folder, "after ANALYZE");
-    std::printf("ratio PostgreSQL / SQLite: %.2f right after the move, %.2f after ANALYZE (target about 1, <= 1.2)\n", fresh,
-                analysed);
+    const double started = compareStart(QStringLiteral("PUVODNI"), QStringLiteral("FIRMA"));
+    std::printf("ratio PostgreSQL / SQLite: %.2f right after the move, %.2f after ANALYZE (target about 1, <= 1.2); "
+                "the program's start %.2f\n",
+                fresh, analysed, started);
     return 0;
 }
