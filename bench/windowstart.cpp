@@ -18,6 +18,7 @@
 #include "app/salesgrid.h"
 #include "app/startup.h"
 #include "core/error.h"
+#include "core/paths.h"
 #include "data/tdataeet.h"
 #include "settings/userstore.h"
 #include "update/localiniparams.h"
@@ -102,6 +103,7 @@ int main(int argc, char *argv[])
     try {
         app::Startup::ensureDataRoot();
         data::TDataEET dataModule;
+        dataModule.BeginOpening(core::Paths::dataRoot() + app::Startup::currentCompany());
         auto window = std::make_unique<app::MainWindow>(dataModule, nullptr);
         FirstPaint watch(window->Grid, &questions);
         window->Grid->viewport()->installEventFilter(&watch);

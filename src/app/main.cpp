@@ -8,6 +8,7 @@
 #include "app/mainwindow.h"
 #include "app/qtczechtexts.h"
 #include "core/error.h"
+#include "core/paths.h"
 #include "core/version.h"
 #include "update/localiniparams.h"
 #include "data/tdataeet.h"
@@ -91,6 +92,7 @@ int main(int argc, char *argv[])
     try {
         app::Startup::ensureDataRoot();
         data::TDataEET dataModule;
+        dataModule.BeginOpening(core::Paths::dataRoot() + app::Startup::currentCompany());
         std::unique_ptr<app::MainWindow> window = std::make_unique<app::MainWindow>(dataModule, &instances);
         window->show();
         return application.exec();

@@ -5,6 +5,7 @@
 #include "data/czechorder.h"
 #include "data/databaseerror.h"
 #include "data/databaselocation.h"
+#include "data/earlyconnection.h"
 #include "data/sqlitehandle.h"
 
 #include <algorithm>
@@ -127,8 +128,13 @@ void Connection::connectTo(const QString &companyFolder, const DatabaseLocation 
         throw core::Error(QStringLiteral("Složka databáze „%1“ neexistuje.").arg(QDir::toNativeSeparators(folder)));
 
     m_dialect = SqlDialect::forDriver(where.isPostgreSQL() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"));
-    m_db = QSqlDatabase::addDatabase(m_dialect->driverName(), m_name);
+    // A server connection the program's start began on a thread of its own.
+    const EarlyConnection::Taken early = where.isPostgreSQL() ? EarlyConnection::take(folder, where) : EarlyConnection::Taken{};
     if (where.isPostgreSQL()) {
+        // Open already when it was begun early; the values below are those
+        // a reconnection opens with.
+        m_db = early.driver ? QSqlDatabase::addDatabase(early.driver, m_name)
+                            : QSqlDatabase::addDatabase(m_dialect->driverName(), m_name);
         if (!m_db.isValid()) {
             disconnect();
             throw core::Error(QStringLiteral("Ovladač databáze PostgreSQL pro Qt není nainstalován "
@@ -143,22 +149,16 @@ void Connection::connectTo(const QString &companyFolder, const DatabaseLocation 
             m_db.setPassword(where.password);
         m_db.setConnectOptions(where.connectOptions());
     } else {
+        m_db = QSqlDatabase::addDatabase(m_dialect->driverName(), m_name);
         m_db.setDatabaseName(core::Paths::join(folder, QString::fromLatin1(kFileName)));
         m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     }
-    if (!m_db.open()) {
-        const QSqlError error = m_db.lastError();
-        disconnect();
-        if (where.isPostgreSQL() && isPasswordProblem(error)) {
-            const bool refused = !where.password.isEmpty() || error.nativeErrorCode().trimmed() == u"28P01"
-                                 || error.text().contains(QLatin1String("password authentication failed"));
-            const QString who = where.user.isEmpty() ? QString() : QStringLiteral(" uživatele „%1“").arg(where.user);
-            throw DatabasePasswordNeeded(refused ? QStringLiteral("Databáze %1 nepřijala heslo%2.").arg(where.describe(), who)
-                                                 : QStringLiteral("Databáze %1 chce heslo%2.").arg(where.describe(), who),
-                                         refused);
-        }
-        fail(error, usesSqlite());
+    if (early.attempted && !early.driver) {
+        // Its attempt failed: not a second wait for the same server.
+        connectFailed(early.error, where);
     }
+    if (!m_db.isOpen() && !m_db.open())
+        connectFailed(m_db.lastError(), where);
     m_sqlite = sqliteHandle(*this);
     // Before anything reads or writes a table kept in Czech order.
     if (m_sqlite && addCzechCollation(m_sqlite) != SQLITE_OK) {
@@ -170,6 +170,22 @@ void Connection::connectTo(const QString &companyFolder, const DatabaseLocation 
     m_path = folder.endsWith(u'/') ? folder : folder + u'/';
     m_where = where;
     listenForOtherChanges();
+}
+
+// A connection that did not open: the password asked for when that is
+// what the server wants, the error otherwise.
+void Connection::connectFailed(const QSqlError &error, const DatabaseLocation &where)
+{
+    disconnect();
+    if (where.isPostgreSQL() && isPasswordProblem(error)) {
+        const bool refused = !where.password.isEmpty() || error.nativeErrorCode().trimmed() == u"28P01"
+                             || error.text().contains(QLatin1String("password authentication failed"));
+        const QString who = where.user.isEmpty() ? QString() : QStringLiteral(" uživatele „%1“").arg(where.user);
+        throw DatabasePasswordNeeded(refused ? QStringLiteral("Databáze %1 nepřijala heslo%2.").arg(where.describe(), who)
+                                             : QStringLiteral("Databáze %1 chce heslo%2.").arg(where.describe(), who),
+                                     refused);
+    }
+    fail(error, usesSqlite());
 }
 
 void Connection::setOnOtherChange(std::function<void(const QString &table)> handler)

@@ -117,6 +117,7 @@ public:
     static constexpr int kOtherChangePollMs = 1000;
 
 private:
+    [[noreturn]] void connectFailed(const QSqlError &error, const DatabaseLocation &where);
     void listenForOtherChanges();
     void stopListening();
     void pollOtherChanges();

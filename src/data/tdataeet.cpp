@@ -4,6 +4,7 @@
 #include "core/error.h"
 #include "core/text.h"
 #include "data/companyschema.h"
+#include "data/earlyconnection.h"
 #include "data/newrowdefaults.h"
 #include "data/salelimits.h"
 #include "data/vatclass.h"
@@ -73,6 +74,7 @@ TDataEET::~TDataEET()
     Query.close();
     QueryPohyb.close();
     ConnectionEET.disconnect();
+    EarlyConnection::discard();
     if (DataEET == this)
         DataEET = nullptr;
 }
@@ -153,6 +155,19 @@ void TDataEET::LoadCompanySettings(const QString &companyFolder)
 void TDataEET::FollowSendingSetup()
 {
     SendingSuspended = Settings.CertPath.isEmpty() || !QFileInfo(Settings.CertPath).isFile();
+}
+
+void TDataEET::BeginOpening(const QString &companyFolder)
+{
+    try {
+        DatabaseLocation where = DatabaseLocation::read(companyFolder);
+        if (!where.isPostgreSQL())
+            return;
+        where.password = RememberedDatabasePassword(companyFolder);
+        EarlyConnection::begin(companyFolder, where);
+    } catch (const core::Error &) {
+        // OpenCompany reads it again and says what is wrong.
+    }
 }
 
 void TDataEET::OpenCompany(const QString &companyFolder)

@@ -116,6 +116,13 @@ public:
     // until the server takes one or it returns a null text, and the
     // password taken is kept (RememberDatabasePassword).
     void OpenCompany(const QString &companyFolder);
+    // For the program's start: begins, on a thread of its own, the
+    // connection OpenCompany of the same folder will take over when the
+    // company is on a PostgreSQL server (with the password kept for it), so
+    // that the server's client library and its new server process cost no
+    // time of their own while the window is still being built. Nothing for
+    // a SQLite company; an unreadable "eet.ini" is left to OpenCompany.
+    void BeginOpening(const QString &companyFolder);
     std::function<QString(const DatabaseLocation &where, const QString &why)> AskDatabasePassword;
     // The company's database password, scrambled, in its key of the store
     // ("HesloDatabaze"); an empty one removes it.

@@ -5,14 +5,17 @@
 
 #include "companyfixture.h"
 #include "core/error.h"
+#include "data/earlyconnection.h"
 #include "data/tdataeet.h"
 #include "settings/companysettings.h"
 #include "settings/userstore.h"
 
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 #include <QUuid>
 
 using namespace kasolka;
@@ -25,6 +28,7 @@ private slots:
     void initTestCase();
     void askedOnceThenKept();
     void refusedOrNotGiven();
+    void connectionBegunAtTheStart();
 
 private:
     // A company folder on a database of the role "kasir", which logs in
@@ -123,6 +127,8 @@ void TstDatabasePassword::askedOnceThenKept()
         qWarning("asked again: %s", qPrintable(why));
         return QString();
     };
+    // Begun while the window is built, as the program's start does.
+    again.BeginOpening(folder);
     again.OpenCompany(folder);
     QCOMPARE(again.TableEET->recordCount(), 1);
 }
@@ -166,6 +172,9 @@ void TstDatabasePassword::refusedOrNotGiven()
         dm.Store = &store;
         dm.LoadCompanySettings(folder);
         dm.RememberDatabasePassword(folder, QStringLiteral("stare heslo"));
+        // The start's early connection fails with it: one question all
+        // the same.
+        dm.BeginOpening(folder);
         int asked = 0;
         dm.AskDatabasePassword = [&](const data::DatabaseLocation &, const QString &) {
             ++asked;
@@ -175,6 +184,78 @@ void TstDatabasePassword::refusedOrNotGiven()
         QCOMPARE(asked, 1);
         QCOMPARE(dm.RememberedDatabasePassword(folder), m_password);
     }
+}
+
+// The connection the start begins is taken over only by the opening of
+// the same folder and location, lives on in the main thread, and is made
+// again with the same values when the server comes back.
+void TstDatabasePassword::connectionBegunAtTheStart()
+{
+    const QString folder = newCompany();
+    data::DatabaseLocation where = data::DatabaseLocation::read(folder);
+    where.password = m_password;
+
+    data::EarlyConnection::begin(folder, where);
+    data::EarlyConnection::Taken taken = data::EarlyConnection::take(folder, where);
+    QVERIFY(taken.attempted);
+    QVERIFY(taken.driver && taken.driver->isOpen());
+    QCOMPARE(taken.driver->thread(), QThread::currentThread());
+    delete taken.driver;
+
+    // Another folder, another password, or nothing begun: not taken.
+    data::EarlyConnection::begin(folder, where);
+    taken = data::EarlyConnection::take(folder + QStringLiteral("-jina"), where);
+    QVERIFY(!taken.attempted && !taken.driver);
+    data::EarlyConnection::begin(folder, where);
+    data::DatabaseLocation other = where;
+    other.password = QStringLiteral("jine");
+    taken = data::EarlyConnection::take(folder, other);
+    QVERIFY(!taken.attempted && !taken.driver);
+    taken = data::EarlyConnection::take(folder, where);
+    QVERIFY(!taken.attempted && !taken.driver);
+
+    // A refused attempt hands over its error instead of a second try.
+    data::DatabaseLocation wrong = where;
+    wrong.password = QStringLiteral("spatne");
+    data::EarlyConnection::begin(folder, wrong);
+    taken = data::EarlyConnection::take(folder, wrong);
+    QVERIFY(taken.attempted && !taken.driver);
+    QVERIFY(taken.error.isValid());
+
+    // The opening takes it over and works on; after the server restarts,
+    // the connection is made again with the same values.
+    settings::UserStore store(m_dir.filePath(QStringLiteral("store3.reg")));
+    data::TDataEET dm;
+    dm.Store = &store;
+    dm.LoadCompanySettings(folder);
+    dm.RememberDatabasePassword(folder, m_password);
+    dm.AskDatabasePassword = [](const data::DatabaseLocation &, const QString &why) {
+        qWarning("asked: %s", qPrintable(why));
+        return QString();
+    };
+    dm.BeginOpening(folder);
+    dm.OpenCompany(folder);
+    dm.TableEET->append();
+    dm.TableEET->setValue(QStringLiteral("Text"), QStringLiteral("před restartem"));
+    dm.TableEET->post();
+    QVERIFY(testing::CompanyFixture::postgres().restart());
+    // The first step after the restart may report the broken connection;
+    // the cashier's retry works.
+    const auto postOne = [&dm] {
+        if (!dm.TableEET->isEditing())
+            dm.TableEET->append();
+        dm.TableEET->setValue(QStringLiteral("Text"), QStringLiteral("po restartu"));
+        dm.TableEET->post();
+    };
+    try {
+        postOne();
+    } catch (const core::Error &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("akci opakujte")), qPrintable(e.message()));
+        postOne();
+    }
+    dm.CloseCompany();
+    dm.OpenCompany(folder);
+    QCOMPARE(dm.TableEET->recordCount(), 2);
 }
 
 QTEST_GUILESS_MAIN(TstDatabasePassword)
