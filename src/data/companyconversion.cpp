@@ -15,7 +15,7 @@ namespace kasolka::data {
 
 namespace {
 
-const QString kNumbering = QStringLiteral("CislaDokladu");
+const QString kNumbering = QString::fromLatin1(schema::kNumberingTable);
 // Rows copied by one statement (the tables have up to some 40 columns).
 constexpr int kRowsPerInsert = 250;
 

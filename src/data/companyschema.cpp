@@ -41,6 +41,12 @@ void CompanySchema::lockSchema(Connection &connection)
         connection.exec(statement);
 }
 
+std::pair<QString, QVariantList> CompanySchema::schemaNamesStatement(const SqlDialect &dialect)
+{
+    const QString sales = schema::pokladnaEET().name;
+    return {dialect.schemaNamesQuery(), {sales, sales}};
+}
+
 bool CompanySchema::isComplete(Connection &connection, int version)
 {
     if (version != schema::kCurrentVersion)
@@ -49,14 +55,15 @@ bool CompanySchema::isComplete(Connection &connection, int version)
     const TableDef &sales = schema::pokladnaEET();
     QSet<QString> names;
     {
-        QSqlQuery q = connection.exec(dialect.schemaNamesQuery(), {sales.name, sales.name});
+        const auto [statement, values] = schemaNamesStatement(dialect);
+        QSqlQuery q = connection.exec(statement, values);
         while (q.next())
             names.insert(q.value(0).toString().toLower());
     }
     const auto has = [&names](const QString &name) { return names.contains(name.toLower()); };
     // The till's column of version 3: a folder taken as current for want
     // of "eet.ini" may lack it.
-    if (!has(sales.name + QStringLiteral(".Pokladna")))
+    if (!has(sales.name + QStringLiteral(".Pokladna")) || !has(QLatin1String(schema::kNumberingTable)))
         return false;
     for (const QString &retired : schema::retiredIndexes()) {
         if (has(retired))

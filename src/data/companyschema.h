@@ -3,10 +3,14 @@
 #include "data/schema.h"
 
 #include <QString>
+#include <QVariantList>
+
+#include <utility>
 
 namespace kasolka::data {
 
 class Connection;
+class SqlDialect;
 
 // Creates the company's tables when missing and brings older ones up to
 // the current version. The version lives in the company folder's "eet.ini",
@@ -31,6 +35,10 @@ public:
     // tables open knowing their counts are kept (Table::open). False sends
     // the opening through the steps.
     static bool isComplete(Connection &connection, int version);
+    // isComplete's first statement and its values; run ahead on a new
+    // server connection it has the server read the catalog the opening
+    // reads (EarlyConnection).
+    static std::pair<QString, QVariantList> schemaNamesStatement(const SqlDialect &dialect);
 
     // What the engine must know before the indexes of a table with a
     // column in Czech order are made (SqlDialect::collationStatements);

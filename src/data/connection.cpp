@@ -165,8 +165,10 @@ void Connection::connectTo(const QString &companyFolder, const DatabaseLocation 
         disconnect();
         throw core::Error(QStringLiteral("Databázi nelze otevřít: chybí české řazení textů."));
     }
-    for (const QString &statement : m_dialect->connectStatements())
-        exec(statement);
+    if (!early.driver) {
+        for (const QString &statement : m_dialect->connectStatements())
+            exec(statement);
+    }
     m_path = folder.endsWith(u'/') ? folder : folder + u'/';
     m_where = where;
     listenForOtherChanges();

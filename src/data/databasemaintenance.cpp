@@ -182,7 +182,7 @@ bool DatabaseMaintenance::reindex(Connection &connection, const Progress &progre
 
 namespace {
 
-const QString kNumbering = QStringLiteral("CislaDokladu");
+const QString kNumbering = QString::fromLatin1(schema::kNumberingTable);
 
 } // namespace
 

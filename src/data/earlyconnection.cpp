@@ -5,6 +5,7 @@
 #include <QPluginLoader>
 #include <QSqlDriver>
 #include <QSqlDriverPlugin>
+#include <QSqlQuery>
 #include <QThread>
 
 #include <memory>
@@ -58,7 +59,8 @@ std::unique_ptr<Pending> finished()
 
 } // namespace
 
-void EarlyConnection::begin(const QString &companyFolder, const DatabaseLocation &where)
+void EarlyConnection::begin(const QString &companyFolder, const DatabaseLocation &where, const QStringList &settings,
+                            const QString &warmUp, const QVariantList &warmUpValues)
 {
     discard();
     if (!where.isPostgreSQL())
@@ -69,7 +71,7 @@ void EarlyConnection::begin(const QString &companyFolder, const DatabaseLocation
     Pending *state = p.get();
     QThread *mainThread = QThread::currentThread();
     const QStringList libraryPaths = QCoreApplication::libraryPaths();
-    p->worker = std::thread([state, mainThread, libraryPaths] {
+    p->worker = std::thread([state, mainThread, libraryPaths, settings, warmUp, warmUpValues] {
         QSqlDriver *driver = createDriver(libraryPaths);
         if (!driver) {
             // No driver: the opening says so in its own words.
@@ -83,6 +85,25 @@ void EarlyConnection::begin(const QString &companyFolder, const DatabaseLocation
                                            : QSqlError(QStringLiteral("Spojení s databází se nepodařilo."), {},
                                                        QSqlError::ConnectionError);
             return;
+        }
+        for (const QString &statement : settings) {
+            QSqlQuery q(driver->createResult());
+            if (!q.exec(statement)) {
+                // The opening connects as ever and says what is wrong.
+                delete driver;
+                return;
+            }
+        }
+        if (!warmUp.isEmpty()) {
+            // Only for its effect on the server; the opening reads it again.
+            QSqlQuery q(driver->createResult());
+            if (q.prepare(warmUp)) {
+                for (const QVariant &value : warmUpValues)
+                    q.addBindValue(value);
+                if (q.exec())
+                    while (q.next()) {
+                    }
+            }
         }
         driver->moveToThread(mainThread);
         state->driver = driver;

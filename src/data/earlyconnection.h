@@ -4,6 +4,7 @@
 
 #include <QSqlError>
 #include <QString>
+#include <QVariantList>
 
 class QSqlDriver;
 
@@ -23,7 +24,8 @@ class EarlyConnection
 public:
     // What take() hands over: an open driver (owned by the caller from
     // then on, living in the main thread), or the error of the attempt, or
-    // nothing when no attempt was made for that folder and location.
+    // nothing when no attempt was made for that folder and location. A
+    // driver handed over has run the settings.
     struct Taken
     {
         QSqlDriver *driver = nullptr;
@@ -32,9 +34,14 @@ public:
     };
 
     // Begins connecting to `where` (a PostgreSQL location, its password
-    // set when the program keeps one) for the company in `companyFolder`;
-    // a connection begun before is dropped. Nothing for SQLite.
-    static void begin(const QString &companyFolder, const DatabaseLocation &where);
+    // set when the program keeps one) for the company in `companyFolder`
+    // and runs `settings` on it (the dialect's connection statements);
+    // then `warmUp` with its values, whose rows are dropped: the opening's
+    // first read, which in a new server process costs more than the rest
+    // of the opening for loading the catalog. A connection begun before is
+    // dropped. Nothing for SQLite.
+    static void begin(const QString &companyFolder, const DatabaseLocation &where, const QStringList &settings,
+                      const QString &warmUp = {}, const QVariantList &warmUpValues = {});
     // The connection begun for exactly this folder and location. One begun
     // for anything else is dropped, and the caller connects as ever.
     static Taken take(const QString &companyFolder, const DatabaseLocation &where);

@@ -63,6 +63,9 @@ struct TableDef
 namespace schema {
 
 inline constexpr int kCurrentVersion = 3;
+// The tills' document sequences ("Pokladna", "DalsiCislo"), made by the
+// first opening of each till.
+inline constexpr const char *kNumberingTable = "CislaDokladu";
 
 const TableDef &pokladnaEET();
 const TableDef &polPokladnaEET();

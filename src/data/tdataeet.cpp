@@ -164,7 +164,9 @@ void TDataEET::BeginOpening(const QString &companyFolder)
         if (!where.isPostgreSQL())
             return;
         where.password = RememberedDatabasePassword(companyFolder);
-        EarlyConnection::begin(companyFolder, where);
+        const std::unique_ptr<SqlDialect> dialect = SqlDialect::forDriver(QStringLiteral("QPSQL"));
+        const auto [warmUp, values] = CompanySchema::schemaNamesStatement(*dialect);
+        EarlyConnection::begin(companyFolder, where, dialect->connectStatements(), warmUp, values);
     } catch (const core::Error &) {
         // OpenCompany reads it again and says what is wrong.
     }
@@ -222,7 +224,7 @@ void TDataEET::OpenCompany(const QString &companyFolder)
         CompanySchema::ensureRowCounter(ConnectionEET, schema::pokladnaEET());
         CompanySchema::ensureChangeNotices(ConnectionEET, schema::pokladnaEET());
     }
-    SyncNumbering();
+    SyncNumbering(complete);
     TableEET->setIndexName(QStringLiteral("Datum"));
     TableEET->open(complete);
     TableEET->last();
@@ -343,7 +345,7 @@ void TDataEET::StoreNextNumber()
 
 namespace {
 
-const QString kNumberingTable = QStringLiteral("CislaDokladu");
+const QString kNumberingTable = QString::fromLatin1(schema::kNumberingTable);
 constexpr int kLargestNumber = std::numeric_limits<int>::max();
 
 } // namespace
@@ -353,10 +355,22 @@ QString TDataEET::tillKey() const
     return Settings.Pokladna.isEmpty() ? QStringLiteral("1") : Settings.Pokladna;
 }
 
-void TDataEET::SyncNumbering()
+void TDataEET::SyncNumbering(bool tableExists)
 {
     const SqlDialect &dialect = ConnectionEET.dialect();
     const QString table = dialect.quote(kNumberingTable);
+    if (tableExists) {
+        // The usual opening: the till's row holds at least the number the
+        // settings know, and nothing is written: no lock, no transaction.
+        QSqlQuery q = ConnectionEET.exec(QStringLiteral("SELECT \"DalsiCislo\" FROM %1 WHERE \"Pokladna\" = ?").arg(table),
+                                         {tillKey()});
+        const qint64 stored = q.next() ? q.value(0).toLongLong() : 0;
+        q.finish();
+        if (stored >= std::max(Settings.PristiCislo, 1)) {
+            numberFrom(stored);
+            return;
+        }
+    }
     // Under the lock: two tills opening a new company at once would both
     // create the table and both add their row.
     Transaction transaction(ConnectionEET);
@@ -386,6 +400,11 @@ void TDataEET::SyncNumbering()
                            {tillKey(), next});
     }
     transaction.commit();
+    numberFrom(next);
+}
+
+void TDataEET::numberFrom(qint64 next)
+{
     Settings.PristiCislo = int(std::min<qint64>(next, kLargestNumber));
     m_sequenceNext = Settings.PristiCislo;
     // The settings key of the company is named after its folder.

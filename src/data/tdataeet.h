@@ -139,8 +139,10 @@ public:
     // number twice.
     // Joins the company's sequence and "PristiCislo": the larger wins, and
     // a sequence made now starts above the highest number stored. Run by
-    // OpenCompany, after the settings are loaded.
-    void SyncNumbering();
+    // OpenCompany, after the settings are loaded; `tableExists` when the
+    // opening found the sequences' table (then an opening that has nothing
+    // to write reads its till's row without a lock).
+    void SyncNumbering(bool tableExists = false);
     // Takes the next number (at least "PristiCislo", passing over numbers a
     // sale has already) and moves the sequence on; "PristiCislo" follows.
     // Throws kNumbersExhausted at the largest number. Inside a transaction.
@@ -201,6 +203,8 @@ private:
     QString tillKey() const;
     // The highest number a stored sale has (0 for none).
     qint64 HighestStoredNumber();
+    // The till numbers on from `next` (its settings show it).
+    void numberFrom(qint64 next);
     // A card's quantity was written by a rule: the open card shows it, and
     // shows the stored one again if the change is rolled back.
     void cardWritten(int card);

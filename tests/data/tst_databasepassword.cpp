@@ -195,18 +195,23 @@ void TstDatabasePassword::connectionBegunAtTheStart()
     data::DatabaseLocation where = data::DatabaseLocation::read(folder);
     where.password = m_password;
 
-    data::EarlyConnection::begin(folder, where);
+    data::EarlyConnection::begin(folder, where, {QStringLiteral("SET client_min_messages = warning")});
     data::EarlyConnection::Taken taken = data::EarlyConnection::take(folder, where);
     QVERIFY(taken.attempted);
     QVERIFY(taken.driver && taken.driver->isOpen());
     QCOMPARE(taken.driver->thread(), QThread::currentThread());
+    {
+        QSqlQuery setting(taken.driver->createResult());
+        QVERIFY(setting.exec(QStringLiteral("SHOW client_min_messages")) && setting.next());
+        QCOMPARE(setting.value(0).toString(), QStringLiteral("warning"));
+    }
     delete taken.driver;
 
     // Another folder, another password, or nothing begun: not taken.
-    data::EarlyConnection::begin(folder, where);
+    data::EarlyConnection::begin(folder, where, {QStringLiteral("SET client_min_messages = warning")});
     taken = data::EarlyConnection::take(folder + QStringLiteral("-jina"), where);
     QVERIFY(!taken.attempted && !taken.driver);
-    data::EarlyConnection::begin(folder, where);
+    data::EarlyConnection::begin(folder, where, {QStringLiteral("SET client_min_messages = warning")});
     data::DatabaseLocation other = where;
     other.password = QStringLiteral("jine");
     taken = data::EarlyConnection::take(folder, other);
@@ -217,7 +222,7 @@ void TstDatabasePassword::connectionBegunAtTheStart()
     // A refused attempt hands over its error instead of a second try.
     data::DatabaseLocation wrong = where;
     wrong.password = QStringLiteral("spatne");
-    data::EarlyConnection::begin(folder, wrong);
+    data::EarlyConnection::begin(folder, wrong, {});
     taken = data::EarlyConnection::take(folder, wrong);
     QVERIFY(taken.attempted && !taken.driver);
     QVERIFY(taken.error.isValid());
