@@ -6,30 +6,28 @@
 //
 // The company (a folder of KASOLKA_DATA_ROOT) is made the current one in
 // the per-user store first, so that the window opens it. Everything else
-// is the program's own start: Czech texts and Qt's translations, the news
-// settings, the data module, the main window with its list, show(). The
-// one piece left out is the single-instance socket (the same for every
-// company). A question the start asks (today's VAT rates once a day, say)
-// is answered "Ne" at once and counted. Prints "<rows> <questions>" when
-// the list has been painted; exit code 2 when it has no rows.
+// is the program's own start (app::WindowProgram: Czech texts and Qt's
+// translations, the news settings), the data module beginning the opening,
+// the main window with its list, show(). The one piece left out is the
+// single-instance socket (the same for every company). A question the
+// start asks (today's VAT rates once a day, say) is answered "Ne" at once
+// and counted. Prints "<rows> <questions>" when the list has been painted;
+// exit code 2 when it has no rows.
 
 #include "app/mainwindow.h"
-#include "app/qtczechtexts.h"
 #include "app/salesgrid.h"
 #include "app/startup.h"
+#include "app/windowprogram.h"
 #include "core/error.h"
 #include "core/paths.h"
 #include "data/tdataeet.h"
 #include "settings/userstore.h"
-#include "update/localiniparams.h"
 #include "widgets/application.h"
 #include "widgets/messageboxes.h"
 
 #include <QAbstractItemModel>
 #include <QEvent>
-#include <QLibraryInfo>
 #include <QTimer>
-#include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -84,14 +82,7 @@ int main(int argc, char *argv[])
     settings::UserStore::instance().writeString(app::Startup::globalKey(), QStringLiteral("DataBase"),
                                                 QString::fromLocal8Bit(argv[1]));
 
-    QApplication::setApplicationName(QStringLiteral("Kasolka"));
-    app::Startup::useCzechNumbersWithoutRegionalSettings();
-    QTranslator qtTexts;
-    if (qtTexts.load(QStringLiteral("qtbase_cs"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&qtTexts);
-    app::QtCzechTexts missingQtTexts;
-    QCoreApplication::installTranslator(&missingQtTexts);
-    update::LocalIniParams();
+    const app::WindowProgram windowProgram;
 
     int questions = 0;
     widgets::MessageBoxes::setResponder([&questions](widgets::MessageBoxes::Kind, const QString &, const QString &text,

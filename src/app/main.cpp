@@ -6,17 +6,14 @@
 #include "widgets/messageboxes.h"
 #include "app/startup.h"
 #include "app/mainwindow.h"
-#include "app/qtczechtexts.h"
+#include "app/windowprogram.h"
 #include "core/error.h"
 #include "core/paths.h"
 #include "core/version.h"
-#include "update/localiniparams.h"
 #include "data/tdataeet.h"
 
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QProcessEnvironment>
-#include <QTranslator>
 
 #include <cstdio>
 #include <memory>
@@ -76,18 +73,7 @@ int main(int argc, char *argv[])
         return startFailed(e);
     }
 
-    QApplication::setApplicationName(QStringLiteral("Kasolka"));
-    app::Startup::useCzechNumbersWithoutRegionalSettings();
-    // The windows speak Czech, so do Qt's own dialogs (file choice, print,
-    // the buttons of message boxes), whatever the user's language.
-    QTranslator qtTexts;
-    if (qtTexts.load(QStringLiteral("qtbase_cs"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&qtTexts);
-    app::QtCzechTexts missingQtTexts;
-    QCoreApplication::installTranslator(&missingQtTexts);
-
-    // The connection settings of the news, read once at start.
-    update::LocalIniParams();
+    const app::WindowProgram windowProgram;
 
     try {
         app::Startup::ensureDataRoot();

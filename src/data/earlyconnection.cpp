@@ -28,14 +28,19 @@ struct Pending
 std::unique_ptr<Pending> pending;
 
 // Qt's PostgreSQL driver from its plugin, the way QSqlDatabase finds it:
-// the "sqldrivers" folder of the library paths.
-QSqlDriver *createDriver(const QStringList &libraryPaths)
+// the "sqldrivers" folder of the library paths. The plugin's object is
+// shared with QSqlDatabase's own loading, which expects it in the main
+// thread: it goes there as soon as it is made.
+QSqlDriver *createDriver(const QStringList &libraryPaths, QThread *mainThread)
 {
     for (const QString &path : libraryPaths) {
         const QDir drivers(path + QStringLiteral("/sqldrivers"));
         for (const QFileInfo &file : drivers.entryInfoList({QStringLiteral("*qsqlpsql*")}, QDir::Files)) {
             QPluginLoader loader(file.absoluteFilePath());
-            if (auto *plugin = qobject_cast<QSqlDriverPlugin *>(loader.instance()))
+            QObject *instance = loader.instance();
+            if (instance && instance->thread() == QThread::currentThread())
+                instance->moveToThread(mainThread);
+            if (auto *plugin = qobject_cast<QSqlDriverPlugin *>(instance))
                 if (QSqlDriver *driver = plugin->create(QStringLiteral("QPSQL")))
                     return driver;
         }
@@ -72,7 +77,7 @@ void EarlyConnection::begin(const QString &companyFolder, const DatabaseLocation
     QThread *mainThread = QThread::currentThread();
     const QStringList libraryPaths = QCoreApplication::libraryPaths();
     p->worker = std::thread([state, mainThread, libraryPaths, settings, warmUp, warmUpValues] {
-        QSqlDriver *driver = createDriver(libraryPaths);
+        QSqlDriver *driver = createDriver(libraryPaths, mainThread);
         if (!driver) {
             // No driver: the opening says so in its own words.
             return;

@@ -1,8 +1,11 @@
 #include "core/error.h"
 #include "data/connection.h"
+#include "data/earlyconnection.h"
 #include "data/query.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -33,6 +36,7 @@ private slots:
     void columnsFoundByNameAsInTheRecord_data();
     void columnsFoundByNameAsInTheRecord();
     void addedColumnIsFoundByName();
+    void serverDriverLoadedEarlyServesTheMainThread();
 
 private:
     // What the engine stored in each column of row `id`.
@@ -297,6 +301,29 @@ void TstConnection::addedColumnIsFoundByName()
     QCOMPARE(q.columnNames().size(), 8);
     QCOMPARE(q.indexOf(QStringLiteral("pozn")), 7);
     QCOMPARE(q.value(q.indexOf(QStringLiteral("Pozn"))), QVariant(QStringLiteral("x")));
+}
+
+// The start's early connection loads the PostgreSQL driver on its own
+// thread (nothing in this process has loaded it before); the main thread's
+// later use of the same plugin must find it in the main thread, without
+// Qt's complaint, and an attempt that failed hands over its error.
+void TstConnection::serverDriverLoadedEarlyServesTheMainThread()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    data::DatabaseLocation nowhere;
+    nowhere.engine = data::DatabaseLocation::Engine::PostgreSQL;
+    nowhere.host = m_dir->filePath(QStringLiteral("no-server"));
+    nowhere.database = QStringLiteral("obchod");
+    data::EarlyConnection::begin(m_dir->path(), nowhere, {});
+    const data::EarlyConnection::Taken taken = data::EarlyConnection::take(m_dir->path(), nowhere);
+    QVERIFY(taken.attempted);
+    QVERIFY(!taken.driver);
+    QVERIFY(taken.error.isValid());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("later"));
+        QVERIFY(db.isValid());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("later"));
 }
 
 QTEST_GUILESS_MAIN(TstConnection)
