@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <memory>
+#include <system_error>
 #include <thread>
 
 namespace kasolka::data {
@@ -76,7 +77,7 @@ void EarlyConnection::begin(const QString &companyFolder, const DatabaseLocation
     Pending *state = p.get();
     QThread *mainThread = QThread::currentThread();
     const QStringList libraryPaths = QCoreApplication::libraryPaths();
-    p->worker = std::thread([state, mainThread, libraryPaths, settings, warmUp, warmUpValues] {
+    auto work = [state, mainThread, libraryPaths, settings, warmUp, warmUpValues] {
         QSqlDriver *driver = createDriver(libraryPaths, mainThread);
         if (!driver) {
             // No driver: the opening says so in its own words.
@@ -112,7 +113,12 @@ void EarlyConnection::begin(const QString &companyFolder, const DatabaseLocation
         }
         driver->moveToThread(mainThread);
         state->driver = driver;
-    });
+    };
+    try {
+        p->worker = std::thread(std::move(work));
+    } catch (const std::system_error &) {
+        return; // no thread: the opening connects as ever
+    }
     pending = std::move(p);
 }
 
